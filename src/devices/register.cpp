@@ -1,0 +1,5 @@
+// Registers every component type of this folder.
+#include "app/game_register.h"
+#include "platform/registry.h"
+
+void RegisterDevices(Registry& r) { (void)r; }

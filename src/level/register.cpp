@@ -1,5 +1,11 @@
-// Registers every component type of this folder.
+// Registers every component type of this folder, one function per family.
 #include "app/game_register.h"
 #include "platform/registry.h"
 
-void RegisterLevel(Registry& r) { (void)r; }
+void RegisterTurtleFamily(Registry& r);
+void RegisterGameplayFamily(Registry& r);
+
+void RegisterLevel(Registry& r) {
+  RegisterTurtleFamily(r);
+  RegisterGameplayFamily(r);
+}

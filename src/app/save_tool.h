@@ -1,4 +1,4 @@
-// `shellwalk save`: inspect and repair save files.
+// `shellwalk save`: view and repair save files.
 //   shellwalk save dump FILE        prints the progress record in FILE as JSON
 //   shellwalk save write JSON OUT   writes the save file OUT from a JSON record
 #pragma once

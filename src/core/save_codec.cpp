@@ -1,7 +1,6 @@
 #include "core/save_codec.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -85,6 +84,7 @@ constexpr std::string_view kAchIdsArrayClass = "PlayerData+AchIDs[]";
 
 // Nesting of inline records; the record itself needs 2 (array, then its entries).
 constexpr int kMaxDepth = 32;
+constexpr int32_t kMaxRank = 32;  // the most dimensions a .NET array can have
 // Far above any real save (a full record is about 3 KB); keeps memory bounded on junk input.
 constexpr size_t kMaxStreamBytes = 16u << 20;
 
@@ -472,7 +472,7 @@ bool Parser::ReadBinaryArray(int depth, Object& object, int32_t& id) {
   int32_t rank = 0;
   if (!ReadInt32(id) || !ReadByte(kind) || !ReadInt32(rank)) return false;
   if (kind >= kArrayKindCount) return Fail("unknown array kind");
-  if (rank < 1 || rank > kMaxDepth) return Fail("bad array rank");
+  if (rank < 1 || rank > kMaxRank) return Fail("bad array rank");
   uint64_t total = 1;
   for (int32_t i = 0; i < rank; ++i) {
     int32_t length = 0;
@@ -731,7 +731,7 @@ class RecordReader {
     const ClassMeta& meta = parser_.Meta(root);
     if (meta.name != "PlayerData") {
       notPlayerData = true;
-      return "root object is a " + meta.name + ", not a PlayerData";
+      return "root object is " + meta.name + ", not PlayerData";
     }
     if (!HasMembers(meta, {"names", "scrollID", "storyCount", "achievements"})) {
       return "PlayerData has other members than names, scrollID, storyCount, achievements";

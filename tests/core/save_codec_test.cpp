@@ -1,20 +1,24 @@
 #include "core/save_codec.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "app/save_tool.h"
+
+// Failure messages show records as their JSON dump.
+static void PrintTo(const SaveRecord& record, std::ostream* out) {
+  *out << SaveRecordToJson(record);
+}
 
 namespace {
 

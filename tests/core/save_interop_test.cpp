@@ -1,16 +1,17 @@
 // The save codec against the real .NET BinaryFormatter (Mono): Mono writes, we read; we write,
 // Mono reads. The C# side is tests/interop/PlayerDataInterop.cs, compiled once per run.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 

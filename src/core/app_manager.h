@@ -55,6 +55,9 @@ class AppManager : public Component {
   void InitCallback();
 
  private:
+  void CopyLevelChoice();
+  void ShowRipple();
+  void WriteRecord();  // saves gameData; a failed write is logged
   bool duplicate_ = false;
   bool firstEnable_ = true;
 };

@@ -31,8 +31,16 @@ class LocalizationManager : public Component {
   void LocalizedText();
 
  private:
+  TextAsset& FileOf(Languages lang);
+  bool LoadTable(const TextAsset& file);  // false when the file is missing or malformed
   bool firstEnable_ = true;
 };
+
+// Reads a language file ({"items": [{"key", "value"}, ...]}) into table. False with a reason
+// when the text is not such a file; true otherwise, with error naming any item that was left
+// out (not a string pair, or a key given twice: the first value stays).
+bool ParseLanguageTable(const std::string& text, std::map<std::string, std::string>& table,
+                        std::string& error);
 
 // Gives a fixed label its text when it is first shown.
 class LocalizedText : public Component {

@@ -2,6 +2,7 @@
 // achievements, kept in the save file GameData.dat of the player data folder.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -26,6 +27,8 @@ class PlayerData {
   // No file: a new record. A file that cannot be read or decoded: throws LoadError.
   // A sound file whose root object is another class: no record.
   static std::optional<PlayerData> LoadGame();
+  // The same for a file at any path (the application manager's start reads the backup).
+  static std::optional<PlayerData> LoadFile(const std::string& path);
   // Writes the whole record atomically (the previous file is kept as GameData.dat.bak).
   // Throws SaveError when the file cannot be written.
   void SaveData() const;
@@ -36,6 +39,8 @@ class PlayerData {
   bool isCombWorlds(const std::string& world) const;
   void SaveScroll(const std::string& id);
   bool isScrollExist(const std::string& scrl) const;
+  // Adds a new achievement, saves and logs "You claimed" + its name; a held one is a no-op.
+  // A failed write is logged, not thrown: the claim stays in memory for the next save.
   void AddAchieve(AchIDs achID);
   bool isAchieveClaimed(AchIDs achID) const;
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "app/docs_command.h"
 #include "app/save_tool.h"
 
 static const char* kUsage =
@@ -12,7 +13,8 @@ static const char* kUsage =
     "       shellwalk run     headless run of a level or screen with a script (--help)\n"
     "       shellwalk verify  replays every level's recorded solution\n"
     "       shellwalk save dump FILE | save write JSON OUT\n"
-    "       shellwalk check DIR-or-FILE\n";
+    "       shellwalk check DIR-or-FILE\n"
+    "       shellwalk docs level-format\n";
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -27,6 +29,7 @@ int main(int argc, char** argv) {
   if (cmd == "run") return RunCommand(args);
   if (cmd == "verify") return VerifyCommand(args);
   if (cmd == "check") return CheckCommand(args);
+  if (cmd == "docs") return DocsCommand(args);
   if (cmd == "save") {
     std::vector<char*> sub;
     std::string name = "save";

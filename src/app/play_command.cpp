@@ -1,40 +1,162 @@
-// The game in a window. Until the desktop frontend draws, this opens the engine headless and
-// says so.
-#include <SDL2/SDL.h>
+// The game in a window: opens the window, boots the first screen and runs the frame loop at
+// the display's pace. --screenshot and --bench-frames serve tests and measurements.
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <iostream>
+#include <numeric>
 
 #include "app/commands.h"
 #include "app/options.h"
+#include "platform/log.h"
+#include "platform/resources.h"
+#include "platform/sdl/sdl_backend.h"
+
+namespace {
+
+// Set while the program starts, before main: the start the bench figures count from.
+const auto kProgramStart = std::chrono::steady_clock::now();
+
+const char* kPlayUsage =
+    "usage: shellwalk [play] [--data-dir D] [--content DIR]... [--window WxH] [--fullscreen]\n"
+    "                 [--seed N] [--offline] [--screenshot AFTER_SECONDS FILE]\n"
+    "                 [--bench-frames N]\n"
+    "Plays the game in a window. F11 switches full screen.\n"
+    "  --screenshot S FILE  after S seconds, writes the window as PNG to FILE and quits\n"
+    "  --bench-frames N     plays N frames, then prints frame times and memory\n";
+
+double MsSinceStart() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kProgramStart)
+      .count();
+}
+
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// A "VmHWM:" style line of /proc/self/status, in MB; -1 when unreadable.
+double StatusMb(const std::string& field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(field + ":", 0) == 0) return std::atof(line.c_str() + field.size() + 1) / 1024.0;
+  return -1;
+}
+
+struct BenchFigures {
+  std::vector<double> frameMs;  // work of each frame, waiting excluded
+  std::vector<double> drawnMs;  // the same, of the frames that were drawn
+  double windowShownMs = 0, firstFrameMs = 0;
+  double cpuStart = 0, wallStart = 0;
+};
+
+void PrintBench(const BenchFigures& b, const SdlBackend& backend) {
+  std::vector<double> ms = b.frameMs;
+  if (ms.empty()) return;
+  std::sort(ms.begin(), ms.end());
+  auto pct = [&](double p) { return ms[std::min(ms.size() - 1, static_cast<size_t>(p * ms.size()))]; };
+  double mean = std::accumulate(ms.begin(), ms.end(), 0.0) / ms.size();
+  double wall = (MsSinceStart() - b.wallStart) / 1000, cpu = CpuSeconds() - b.cpuStart;
+  std::printf("renderer: %s\n", backend.rendererName().c_str());
+  std::printf("frames: %zu, %d drawn (the others equal the frame on screen)\n", ms.size(),
+              backend.framesPresented());
+  std::printf("frame ms: mean %.2f p50 %.2f p99 %.2f max %.2f\n", mean, pct(0.5), pct(0.99), ms.back());
+  ms = b.drawnMs;
+  std::sort(ms.begin(), ms.end());
+  if (!ms.empty())
+    std::printf("drawn frame ms: mean %.2f p50 %.2f p99 %.2f\n",
+                std::accumulate(ms.begin(), ms.end(), 0.0) / ms.size(), pct(0.5), pct(0.99));
+  std::printf("cpu: %.1f %% of one core over %.1f s\n", wall > 0 ? 100 * cpu / wall : 0.0, wall);
+  std::printf("start: window shown %.1f ms, first frame %.1f ms\n", b.windowShownMs, b.firstFrameMs);
+  std::printf("memory: peak %.1f MB (VmHWM), resident %.1f MB (VmRSS)\n", StatusMb("VmHWM"),
+              StatusMb("VmRSS"));
+}
+
+}  // namespace
 
 int PlayCommand(std::vector<std::string> args) {
   CommonOptions o;
   std::string error;
-  if (!ParseCommon(args, o, error) || !args.empty()) {
-    std::cerr << "shellwalk: " << (error.empty() ? "unknown option " + args[0] : error) << "\n";
+  if (!ParseCommon(args, o, error)) {
+    std::cerr << "shellwalk: " << error << "\n" << kPlayUsage;
     return 2;
   }
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    std::cerr << "shellwalk: no display available (" << SDL_GetError() << ")\n";
+  if (!args.empty()) {
+    if (args[0] == "--help" || args[0] == "-h") {
+      std::cout << kPlayUsage;
+      return 0;
+    }
+    std::cerr << "shellwalk: unknown option " << args[0] << "\n" << kPlayUsage;
+    return 2;
+  }
+  WindowOptions window;
+  window.fullscreen = o.fullscreen;
+  if (!o.window.empty() && !ParseWindowSize(o.window, window.width, window.height)) {
+    std::cerr << "shellwalk: --window takes WxH, e.g. 1280x720\n";
+    return 2;
+  }
+  if (o.benchFrames < 0 || (!o.screenshotFile.empty() && o.screenshotAfter < 0)) {
+    std::cerr << "shellwalk: --bench-frames and --screenshot take numbers of 0 or more\n";
+    return 2;
+  }
+
+  auto backend = SdlBackend::Open(window, error);
+  if (!backend) {
+    std::cerr << "shellwalk: no display: cannot open a window (" << error << ")\n";
     return 1;
   }
-  SDL_Window* w = SDL_CreateWindow("Shellwalk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   1280, 720, SDL_WINDOW_RESIZABLE);
-  if (!w) {
-    std::cerr << "shellwalk: cannot open a window (" << SDL_GetError() << ")\n";
-    SDL_Quit();
-    return 1;
-  }
+  BenchFigures bench;
+  bench.windowShownMs = MsSinceStart();
+
   auto engine = MakeEngine(MakeConfig(o, o.dataDir.empty() ? DefaultPlayerDir() : o.dataDir, false));
-  bool running = true;
-  while (running) {
-    SDL_Event e;
-    while (SDL_PollEvent(&e))
-      if (e.type == SDL_QUIT) running = false;
-    engine->Frame(1.0 / 60);
-    SDL_Delay(16);
+  backend->Attach(*engine);
+  if (!engine->resources->FindFile("screens/Initializer.json").empty()) engine->LoadScreen("Initializer");
+  else Log::Error("no first screen: screens/Initializer.json is missing from the game data");
+
+  const Uint64 freq = SDL_GetPerformanceFrequency();
+  const Uint64 period = freq / static_cast<Uint64>(backend->refreshRate());
+  const Uint64 loopStart = SDL_GetPerformanceCounter();
+  Uint64 last = loopStart, next = loopStart;
+  bench.cpuStart = CpuSeconds();
+  bench.wallStart = MsSinceStart();
+  bool screenshotRequested = false;
+  int status = 0;
+  while (!engine->quitRequested && !backend->closeRequested()) {
+    Uint64 start = SDL_GetPerformanceCounter();
+    int drawnBefore = backend->framesPresented();
+    if (!screenshotRequested && !o.screenshotFile.empty() &&
+        static_cast<double>(start - loopStart) / freq >= o.screenshotAfter) {
+      backend->RequestScreenshot(o.screenshotFile);
+      screenshotRequested = true;
+    }
+    double dt = start == loopStart ? static_cast<double>(period) / freq
+                                   : static_cast<double>(start - last) / freq;
+    last = start;
+    engine->Frame(dt);
+    Uint64 end = SDL_GetPerformanceCounter();
+    if (bench.frameMs.empty()) bench.firstFrameMs = MsSinceStart();
+    bench.frameMs.push_back(static_cast<double>(end - start) * 1000 / freq);
+    if (backend->framesPresented() != drawnBefore) bench.drawnMs.push_back(bench.frameMs.back());
+    if (screenshotRequested && backend->screenshotTaken()) {
+      if (!backend->screenshotError().empty()) {
+        std::cerr << "shellwalk: cannot write " << o.screenshotFile << ": "
+                  << backend->screenshotError() << "\n";
+        status = 1;
+      }
+      break;
+    }
+    if (o.benchFrames > 0 && static_cast<int>(bench.frameMs.size()) >= o.benchFrames) break;
+    next += period;
+    if (end > next + period) next = end;  // far behind: skip the missed frames, don't race
+    backend->WaitUntil(next);
   }
-  SDL_DestroyWindow(w);
-  SDL_Quit();
-  return 0;
+  if (o.benchFrames > 0) PrintBench(bench, *backend);
+  backend->Detach();
+  engine.reset();
+  return status;
 }

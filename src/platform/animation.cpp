@@ -82,9 +82,10 @@ const AnimState* AnimatorController::FindState(const std::string& n) const {
   return nullptr;
 }
 
-std::shared_ptr<AnimatorController> AnimatorController::FromJson(const json& j,
-                                                                 const std::string& file,
-                                                                 std::string* error) {
+namespace {
+
+std::shared_ptr<AnimatorController> ParseController(const json& j, const std::string& file,
+                                                    std::string* error) {
   auto ctrl = std::make_shared<AnimatorController>();
   auto fail = [&](const std::string& m) -> std::shared_ptr<AnimatorController> {
     if (error) *error = file + ": " + m;
@@ -145,6 +146,20 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const json& j,
   return ctrl;
 }
 
+}  // namespace
+
+std::shared_ptr<AnimatorController> AnimatorController::FromJson(const json& j,
+                                                                 const std::string& file,
+                                                                 std::string* error) {
+  // A value of the wrong type deep inside (a name that is a number, say) is a load error.
+  try {
+    return ParseController(j, file, error);
+  } catch (const json::exception& e) {
+    if (error) *error = file + ": malformed controller: " + e.what();
+    return nullptr;
+  }
+}
+
 // ---- animator --------------------------------------------------------------------------
 
 void Animator::Awake() {
@@ -189,12 +204,13 @@ void Animator::Play(const std::string& state, float normalizedTime) {
 
 float Animator::normalizedTime() const {
   const AnimState* s = controller ? controller->FindState(state_) : nullptr;
-  return s && s->clip.length > 0 ? time_ / s->clip.length : 0;
+  return s && s->clip.length > 0 ? loops_ + time_ / s->clip.length : 0;
 }
 
 void Animator::Enter(const std::string& state, float t) {
   state_ = state;
   time_ = t;
+  loops_ = 0;
   Apply();
   // Events placed at the very start fire on entering.
   if (const AnimState* s = controller->FindState(state_))
@@ -253,6 +269,7 @@ void Animator::Advance(float dt) {
     if (!Alive() || state_ != entered) return;
     while (to > len) {
       to -= len;
+      ++loops_;
       FireEvents(-1e-6f, std::min(to, len));
       if (!Alive() || state_ != entered) return;
     }

@@ -95,6 +95,7 @@ class Animator : public Component {
   void Play(const std::string& state, float normalizedTime = 0);
   void PlayByName(std::string state) { Play(state); }
   const std::string& currentState() const { return state_; }
+  // Counts on past 1 with each loop of a looping clip, so an exit time of 1 is reached.
   float normalizedTime() const;
 
   void Advance(float dt);  // engine: step 10 of the frame
@@ -107,5 +108,6 @@ class Animator : public Component {
   std::map<std::string, AnimParam> params_;
   std::string state_;
   float time_ = 0;
+  int loops_ = 0;  // whole loops of a looping clip since the state was entered
   bool initialised_ = false;
 };

@@ -1,5 +1,8 @@
 #include "platform/fields.h"
 
+#include <cmath>
+#include <cstdint>
+
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
@@ -107,8 +110,11 @@ json SaveContext::RefTo(const GameObject* obj) {
 
 Component* FindComponentForRef(GameObject* obj, const json& ref, const std::type_info& want,
                                bool (*isT)(Component*)) {
-  std::string typeName = ref.value("component", std::string());
-  int index = ref.value("index", 0);
+  std::string typeName = ref.contains("component") && ref["component"].is_string()
+                             ? ref["component"].get<std::string>()
+                             : "";
+  size_t index =
+      ref.contains("index") && ref["index"].is_number_unsigned() ? ref["index"].get<size_t>() : 0;
   for (auto& c : obj->components()) {
     bool match = typeName.empty() ? isT(c.get())
                                   : (c->typeInfo && c->typeInfo->name == typeName && isT(c.get()));
@@ -130,10 +136,12 @@ json FieldTraits<bool>::Write(const bool& v, SaveContext&) { return v; }
 
 const char* FieldTraits<int>::Name() { return "int"; }
 void FieldTraits<int>::Read(const json& j, int& out, LoadContext& ctx) {
-  if (j.is_number_integer()) out = j.get<int>();
-  else if (j.is_number() && j.get<double>() == static_cast<int>(j.get<double>()))
-    out = static_cast<int>(j.get<double>());
-  else ctx.Error("expected a whole number");
+  double d = j.is_number() ? j.get<double>() : 0.5;
+  if (d != std::floor(d) || d < INT32_MIN || d > INT32_MAX) {
+    ctx.Error("expected a whole number");
+    return;
+  }
+  out = j.is_number_integer() ? static_cast<int>(j.get<int64_t>()) : static_cast<int>(d);
 }
 json FieldTraits<int>::Write(const int& v, SaveContext&) { return v; }
 

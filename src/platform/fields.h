@@ -204,6 +204,11 @@ struct FieldTraits<Ptr<T>> {
       ctx.Error("expected {\"ref\": \"id\"} or null");
       return;
     }
+    if ((j.contains("component") && !j["component"].is_string()) ||
+        (j.contains("index") && !j["index"].is_number_unsigned())) {
+      ctx.Error("expected {\"ref\": \"id\", \"component\": \"Type\", \"index\": n}");
+      return;
+    }
     Ptr<T>* target = &out;
     LoadContext* c = &ctx;
     std::string fieldName = ctx.field, path = ctx.objectPath;

@@ -4,6 +4,7 @@
 
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/physics.h"
 #include "platform/ui.h"
 
 // ---- Transform -------------------------------------------------------------------------
@@ -134,6 +135,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   }
   MarkDirty();
   self->engine.HierarchyChanged();
+  self->engine.physics->ReattachAll();  // its colliders may now belong to another body
   bool nowActive = self->activeInHierarchy();
   if (wasActive && !nowActive) self->engine.DeactivateTree(self);
   if (!wasActive && nowActive) self->engine.ActivateTree(self);

@@ -375,6 +375,7 @@ void PhysicsWorld::RemoveCollider(Collider2D* c) {
     }
   }
   std::erase_if(pending_, [c](const PendingEvent& e) { return e.key.a == c || e.key.b == c; });
+  std::erase_if(kinematicPairs_, [c](const PairKey& k) { return k.a == c || k.b == c; });
   DestroyFixtures(c);
   c->owner = nullptr;
 }
@@ -447,6 +448,7 @@ void PhysicsWorld::RebuildCollider(Collider2D* c) {
       p.fresh = false;
       p.points.clear();
     }
+  std::erase_if(kinematicPairs_, [c](const PairKey& k) { return k.a == c || k.b == c; });
   listener_->suppress = true;
   for (auto* f : c->fixtures) f->GetBody()->DestroyFixture(f);
   c->fixtures.clear();
@@ -550,18 +552,60 @@ void PhysicsWorld::Sync() {
   PushTransforms();
 }
 
-void PhysicsWorld::WriteBack() {
-  if (bodiesSortedAt_ != engine.hierarchyVersion()) {
-    bodiesSortedAt_ = engine.hierarchyVersion();
-    for (auto* rb : bodies_) {
-      rb->depth = 0;
-      for (GameObject* o = rb->gameObject->parent; o; o = o->parent) ++rb->depth;
-    }
-    // Deepest first: a child's pose is taken relative to its parent before the parent moves,
-    // so that a body riding a moving carrier is carried along.
-    std::stable_sort(bodies_.begin(), bodies_.end(),
-                     [](Rigidbody2D* a, Rigidbody2D* b) { return a->depth > b->depth; });
+void PhysicsWorld::SortBodies() {
+  if (bodiesSortedAt_ == engine.hierarchyVersion()) return;
+  bodiesSortedAt_ = engine.hierarchyVersion();
+  for (auto* rb : bodies_) {
+    rb->depth = 0;
+    for (GameObject* o = rb->gameObject->parent; o; o = o->parent) ++rb->depth;
   }
+  // Shallowest first: a carrier is handled before the bodies riding it.
+  std::stable_sort(bodies_.begin(), bodies_.end(),
+                   [](Rigidbody2D* a, Rigidbody2D* b) { return a->depth < b->depth; });
+}
+
+static Rigidbody2D* MovingAncestorBody(const Rigidbody2D* rb) {
+  for (GameObject* o = rb->gameObject->parent; o; o = o->parent)
+    for (auto& comp : o->components())
+      if (auto* c = dynamic_cast<Rigidbody2D*>(comp.get()); c && c->body && c->Alive())
+        return c->body->GetType() != b2_staticBody && c->body->IsEnabled() ? c : nullptr;
+  return nullptr;
+}
+
+// A dynamic body parented to a moving body rides it: during the step its velocity is its own
+// plus the carrier's, so it moves along and friction sees the pair at rest; between steps its
+// velocity is its own again, relative to the carrier.
+void PhysicsWorld::AddCarrierVelocities() {
+  for (auto* rb : bodies_) {
+    rb->carrier = nullptr;
+    b2Body* b = rb->body;
+    if (b->GetType() != b2_dynamicBody || !b->IsEnabled()) continue;
+    Rigidbody2D* carrier = MovingAncestorBody(rb);
+    if (!carrier) continue;
+    rb->carrier = carrier;
+    b->SetLinearVelocity(b->GetLinearVelocity() +
+                         carrier->body->GetLinearVelocityFromWorldPoint(b->GetWorldCenter()));
+    if (!b->IsFixedRotation())
+      b->SetAngularVelocity(b->GetAngularVelocity() + carrier->body->GetAngularVelocity());
+  }
+}
+
+void PhysicsWorld::RemoveCarrierVelocities() {
+  // Deepest first, so that each carrier's velocity is still its world one when read.
+  for (auto it = bodies_.rbegin(); it != bodies_.rend(); ++it) {
+    Rigidbody2D* rb = *it;
+    Rigidbody2D* carrier = rb->carrier;
+    rb->carrier = nullptr;
+    if (!carrier || !carrier->body) continue;
+    b2Body* b = rb->body;
+    b->SetLinearVelocity(b->GetLinearVelocity() -
+                         carrier->body->GetLinearVelocityFromWorldPoint(b->GetWorldCenter()));
+    if (!b->IsFixedRotation())
+      b->SetAngularVelocity(b->GetAngularVelocity() - carrier->body->GetAngularVelocity());
+  }
+}
+
+void PhysicsWorld::WriteBack() {
   for (auto* rb : bodies_) {
     b2Body* b = rb->body;
     if (b->GetType() == b2_staticBody || !b->IsEnabled()) continue;
@@ -580,18 +624,87 @@ void PhysicsWorld::WriteBack() {
       b->SetLinearVelocity(v);
     }
     float r = b->GetAngle() * kRad2Deg;
-    if (NearlyEqual(p, rb->lastPushedPos) && std::fabs(r - rb->lastPushedRot) < 1e-5f) continue;
+    // A parent written back this step moved the transform: put it back on the body.
+    bool parentMoved = rb->transform().physicsDirty;
+    if (!parentMoved && NearlyEqual(p, rb->lastPushedPos) &&
+        std::fabs(r - rb->lastPushedRot) < 1e-5f)
+      continue;
     rb->transform().SetWorldPoseFromPhysics(p, r);
     rb->lastPushedPos = p;
     rb->lastPushedRot = r;
   }
 }
 
+void PhysicsWorld::UpdateKinematicTriggers() {
+  // Box2D makes no contacts between two bodies of which none is dynamic, yet a trigger on a
+  // kinematic body must still see static and kinematic colliders (and the other way round).
+  struct Query : b2QueryCallback {
+    b2Fixture* self = nullptr;
+    int child = 0;
+    std::set<PairKey>* found = nullptr;
+    bool ReportFixture(b2Fixture* g) override {
+      b2Body* gb = g->GetBody();
+      if (gb == self->GetBody() || gb->GetType() == b2_dynamicBody) return true;
+      if (!self->IsSensor() && !g->IsSensor()) return true;
+      Collider2D* a = ColliderOf(self);
+      Collider2D* b = ColliderOf(g);
+      if (!a || !b || a == b) return true;
+      for (int i = 0; i < g->GetShape()->GetChildCount(); ++i)
+        if (b2TestOverlap(self->GetShape(), child, g->GetShape(), i,
+                          self->GetBody()->GetTransform(), gb->GetTransform())) {
+          found->insert(KeyOf(a, b));
+          break;
+        }
+      return true;
+    }
+  };
+  std::set<PairKey> now;
+  for (auto* c : colliders_) {
+    if (!c->body || c->body->GetType() != b2_kinematicBody || !c->body->IsEnabled()) continue;
+    for (auto* f : c->fixtures)
+      for (int i = 0; i < f->GetShape()->GetChildCount(); ++i) {
+        Query q;
+        q.self = f;
+        q.child = i;
+        q.found = &now;
+        b2AABB box;
+        f->GetShape()->ComputeAABB(&box, c->body->GetTransform(), i);
+        world_->QueryAABB(&q, box);
+      }
+  }
+  // Each overlap found here adds one to its pair's count, as a Box2D contact does.
+  for (auto& key : kinematicPairs_) {
+    if (now.count(key)) continue;
+    auto it = pairs_.find(key);
+    if (it == pairs_.end() || --it->second.count > 0) continue;
+    Pair p = it->second;
+    pairs_.erase(it);
+    pending_.push_back({key, p.a, p.b, false, true, {}, {}});
+  }
+  for (auto& key : now) {
+    if (kinematicPairs_.count(key)) continue;
+    auto [it, inserted] = pairs_.try_emplace(key);
+    Pair& p = it->second;
+    ++p.count;
+    if (!inserted) continue;
+    p.a = key.a;
+    p.b = key.b;
+    p.trigger = true;
+    p.fresh = true;
+    pending_.push_back({key, key.a, key.b, true, true, {}, {}});
+  }
+  kinematicPairs_ = std::move(now);
+}
+
 void PhysicsWorld::Step(float dt) {
   world_->SetGravity({gravity.x, gravity.y});
   Sync();
+  SortBodies();
+  AddCarrierVelocities();
   world_->Step(dt, velocityIterations, positionIterations);
+  RemoveCarrierVelocities();
   WriteBack();
+  UpdateKinematicTriggers();
   DeliverEvents();
 }
 
@@ -752,7 +865,9 @@ bool PhysicsWorld::IsTouching(const Collider2D* a, const Collider2D* b) const {
 namespace {
 
 bool Queryable(Collider2D* c, int layerMask) {
-  return c && c->Alive() && c->registered && (layerMask & (1 << c->gameObject->layer));
+  int layer = c ? c->gameObject->layer : -1;
+  return c && c->Alive() && c->registered && layer >= 0 && layer < 32 &&
+         (static_cast<unsigned>(layerMask) & (1u << layer));
 }
 
 class RayCollector : public b2RayCastCallback {

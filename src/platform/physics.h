@@ -3,6 +3,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -108,7 +109,7 @@ class Rigidbody2D : public Component {
   void OnDisable() override;
   void OnDestroy() override;
 
-  Vec2 velocity() const;
+  Vec2 velocity() const;  // of a body riding a moving parent body: relative to that carrier
   void SetVelocity(Vec2 v);
   float angularVelocity() const;
   void SetAngularVelocity(float degreesPerSecond);
@@ -132,6 +133,7 @@ class Rigidbody2D : public Component {
   bool IsAwake() const { return !IsSleeping(); }
 
   b2Body* body = nullptr;
+  Rigidbody2D* carrier = nullptr;  // during a step: the moving body it rides, if any
   Vec2 frozenPos{};
   Vec2 lastPushedPos{};
   float lastPushedRot = 0;
@@ -235,6 +237,10 @@ class PhysicsWorld {
   void DestroyFixtures(Collider2D* c);
   Rigidbody2D* FindOwnerBody(Collider2D* c) const;
   void PushTransforms();
+  void SortBodies();
+  void AddCarrierVelocities();
+  void RemoveCarrierVelocities();
+  void UpdateKinematicTriggers();
   void WriteBack();
   void DeliverEvents();
   void Deliver(const PendingEvent& e, bool stay);
@@ -247,6 +253,7 @@ class PhysicsWorld {
   std::vector<Rigidbody2D*> bodies_;
   std::map<PairKey, Pair> pairs_;
   std::vector<PendingEvent> pending_;
+  std::set<PairKey> kinematicPairs_;  // trigger overlaps found by UpdateKinematicTriggers
   bool topologyDirty_ = true;
   bool suppressListener_ = false;
   uint64_t bodiesSortedAt_ = ~0ull;

@@ -64,7 +64,12 @@ bool Builder::ReadObjectProperty(GameObject* obj, const std::string& prop, const
   } else if (prop == "tag") {
     FieldTraits<std::string>::Read(v, obj->tag, ctx);
   } else if (prop == "layer") {
-    FieldTraits<int>::Read(v, obj->layer, ctx);
+    int layer = obj->layer;
+    FieldTraits<int>::Read(v, layer, ctx);
+    if (layer < 0 || layer > 31)
+      ctx.Error("expected a layer from 0 to 31");
+    else
+      obj->layer = layer;
   } else if (prop == "active") {
     bool a = true;
     FieldTraits<bool>::Read(v, a, ctx);
@@ -265,8 +270,8 @@ GameObject* Builder::BuildObject(const json& j, GameObject* parent, const std::s
     return nullptr;
   }
   if (j.contains("template")) return BuildFromTemplate(j, parent, parentPath, depth);
-  std::string name = j.value("name", std::string("GameObject"));
-  if (!j.contains("name") || !j["name"].is_string()) name = "GameObject";
+  std::string name = "GameObject";
+  if (j.contains("name") && j["name"].is_string()) name = j["name"].get<std::string>();
   std::string path = parentPath.empty() ? name : parentPath + "/" + name;
   ctx.objectPath = path;
   GameObject* obj = engine.CreateObject(name, parent);

@@ -1,0 +1,237 @@
+// One gameplay frame (1/60 s) of a level with the turtle and 40 level objects. Box2D's own
+// profile gives the time of each step inside the frame; after the table the program prints
+// the game logic per frame (the frame less its Box2D steps) against the budget of 30 us.
+//
+// The level: ground and a wall the turtle keeps walking into (so it walks, scales, tests jumps
+// and flickers every frame without ever ending the level), a cemetery zone and a health-debit
+// area around it (trigger stays every step, a falling health bar that never empties), two
+// moving platforms sharing their phase, a conveyor of three carriers, two carriers, two
+// hinges, two traps each pinning a box, two stacks of grouped boxes, three stars, three
+// breaking stars, the start marker, the exit and the kill boundary; on the screen a canvas
+// with the star icons and a hidden result panel, the camera and the four-layer backdrop.
+#include <benchmark/benchmark.h>
+#include <box2d/box2d.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "level/result_panel.h"
+#include "level/turtle.h"
+#include "platform/engine.h"
+#include "platform/physics.h"
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+constexpr float kStep = 0.02f;
+constexpr int kWarmUpFrames = 120;  // 2 s: boxes settle, carriers pick up their riders
+constexpr double kBudgetUs = 30;
+
+json At(float x, float y) {
+  return json::array({x, y});
+}
+
+json Box(const std::string& name, float x, float y, float w, float h, bool trigger,
+         const std::string& tag = "Untagged") {
+  return {{"name", name},
+          {"tag", tag},
+          {"position", At(x, y)},
+          {"components", {{{"type", "BoxCollider2D"}, {"size", {w, h}}, {"isTrigger", trigger}}}}};
+}
+
+json Dynamic(json obj) {
+  obj["components"].push_back({{"type", "Rigidbody2D"}});
+  return obj;
+}
+
+// The level layout: 41 objects under the root tagged "Levels".
+json LevelObjects() {
+  json k = json::array();
+  k.push_back(Box("Ground", 0, -0.5f, 40, 1, false, "Platform"));
+  k.push_back(Box("Wall", 1.2f, 1.0f, 0.4f, 2, false, "Platform"));
+  k.push_back(Box("Cemetery", 0, 0.5f, 3, 2, true));
+  k.push_back(Box("Sun", 0, 0.5f, 3, 2, true, "HealthDebit"));
+  k.push_back({{"template", "Respawn"}, {"position", At(0, 0.42f)}});
+  k.push_back({{"template", "GameFinish"}, {"position", At(16.5f, 1.1f)}});
+  k.push_back({{"template", "OutBox"}, {"position", At(0, -6)}});
+  k.push_back({{"template", "OutBox"},
+               {"name", "OutBoxLeft"},
+               {"position", At(-12, 0)},
+               {"set", {{"BoxCollider2D.size", {1, 14}}}}});
+  k.push_back({{"template", "OutBox"},
+               {"name", "OutBoxRight"},
+               {"position", At(18, 0)},
+               {"set", {{"BoxCollider2D.size", {1, 14}}}}});
+  for (int i = 0; i < 2; ++i)
+    k.push_back({{"template", "MovingPlatform"},
+                 {"name", "Lift" + std::to_string(i)},
+                 {"position", At(-8.0f + 6 * i, 3.5f)}});
+  k.push_back({{"template", "Conveyor"}, {"position", At(4, 6)}});
+  for (int i = 0; i < 2; ++i)
+    k.push_back({{"template", "Carrier"},
+                 {"name", "Raft" + std::to_string(i)},
+                 {"position", At(-9.0f + 3 * i, -0.15f)}});
+  for (int i = 0; i < 2; ++i)
+    k.push_back({{"template", "Hinge"},
+                 {"name", "Seesaw" + std::to_string(i)},
+                 {"position", At(5.5f + 4 * i, 2.5f)}});
+  for (int i = 0; i < 2; ++i) {
+    k.push_back({{"template", "Trap"},
+                 {"name", "Trap" + std::to_string(i)},
+                 {"position", At(-6.0f + 3 * i, 1.5f)}});
+    k.push_back(Dynamic(Box("Caught" + std::to_string(i), -6.0f + 3 * i, 1.8f, 0.3f, 0.3f, false)));
+  }
+  for (int i = 0; i < 4; ++i)
+    k.push_back({{"template", "BoxGroup"},
+                 {"name", i < 2 ? "Crate" : "Chest"},
+                 {"position", At(12.5f + 2 * (i / 2), 0.5f + 1.05f * (i % 2))}});
+  for (int i = 0; i < 3; ++i)
+    k.push_back({{"template", "Star"},
+                 {"name", "Star" + std::to_string(i)},
+                 {"position", At(-10.5f + i, 2)}});
+  for (int i = 0; i < 3; ++i)
+    k.push_back({{"template", "BreakingStar"},
+                 {"name", "Fragile" + std::to_string(i)},
+                 {"position", At(2.0f + i, 0.35f)}});
+  return k;
+}
+
+json LevelDocument() {
+  json objects = json::array();
+  objects.push_back({{"name", "Main Camera"},
+                     {"tag", "MainCamera"},
+                     {"position", {0, 0, -10}},
+                     {"components", {{{"type", "Camera"}, {"orthographicSize", 4.909091}}}}});
+  objects.push_back({{"id", "canvas"},
+                     {"name", "Canvas"},
+                     {"tag", "Canvas"},
+                     {"components", {{{"type", "Canvas"}}}},
+                     {"children",
+                      {{{"id", "i0"}, {"name", "StarIcon1"}, {"active", false}},
+                       {{"id", "i1"}, {"name", "StarIcon2"}, {"active", false}},
+                       {{"id", "i2"}, {"name", "StarIcon3"}, {"active", false}},
+                       {{"id", "panel"}, {"name", "ResultPanel"}, {"active", false}}}}});
+  objects.push_back(
+      {{"template", "Turtle"},
+       {"id", "turtle"},
+       {"position", At(0, 0.42f)},
+       {"set",
+        {{"TurtleController.levelCompleted", {{"ref", "panel"}}},
+         {"TurtleController.canvasStars", {{{"ref", "i0"}}, {{"ref", "i1"}}, {{"ref", "i2"}}}},
+         {"TurtleController.isHealthBarRequired", true},
+         {"TurtleController.healthDownSpeed", 0}}}});
+  objects.push_back({{"template", "Backdrop"},
+                     {"set",
+                      {{"BackgroundParallaxController.controller",
+                        {{"ref", "turtle"}, {"component", "TurtleController"}}}}}});
+  objects.push_back(
+      {{"template", "LevelRoot"}, {"name", "World_1_1"}, {"children", LevelObjects()}});
+  return {{"format", 1}, {"objects", objects}};
+}
+
+int CountTree(const GameObject* o) {
+  int n = 1;
+  for (auto* c : o->children) n += CountTree(c);
+  return n;
+}
+
+struct GameplayWorld {
+  std::string userDir = MakeTempDir();
+  std::unique_ptr<Engine> engine;
+  std::vector<std::string> errors;
+
+  GameplayWorld() {
+    EngineConfig cfg;
+    cfg.dataDir = GameDataDir();
+    cfg.userDir = userDir;
+    cfg.recordingServices = true;
+    cfg.logToStderr = false;
+    engine = MakeEngine(cfg);
+    TurtleController::isitFirstLevel = false;
+    engine->BuildScene(LevelDocument(), "bench gameplay level", nullptr, &errors);
+    for (int i = 0; i < kWarmUpFrames; ++i) engine->Frame(kFrame);
+  }
+  ~GameplayWorld() {
+    engine.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(userDir, ec);
+  }
+  // The level must still be running after the warm-up, or the frame measures the wrong thing.
+  const char* Problem() const {
+    if (!errors.empty()) return errors.front().c_str();
+    if (LevelFinishHandler::levelFinished || TurtleController::isTurtleDead)
+      return "the level ended during the warm-up";
+    if (engine->Find("ResultPanel")) return "the result panel is up";
+    return nullptr;
+  }
+};
+
+void BM_GameplayFrame(benchmark::State& state) {
+  GameplayWorld w;
+  if (const char* p = w.Problem()) {
+    state.SkipWithError(p);
+    return;
+  }
+  Engine& e = *w.engine;
+  b2World& world = *e.physics->world();
+  double fixedBefore = e.time.fixedTime;
+  double box2dMs = 0;
+  for (auto _ : state) {
+    double fixed = e.time.fixedTime;
+    e.Frame(kFrame);
+    // Box2D times its own last step; at 1/60 s a frame runs at most one 0.02 s step.
+    if (e.time.fixedTime > fixed) box2dMs += world.GetProfile().step;
+  }
+  double frames = static_cast<double>(state.iterations());
+  state.counters["fixedStepsPerFrame"] = (e.time.fixedTime - fixedBefore) / kStep / frames;
+  state.counters["box2dUs"] = box2dMs * 1e3 / frames;
+  state.counters["levelObjects"] = CountTree(e.Find("World_1_1")) - 1;
+  state.counters["bodies"] = static_cast<double>(e.physics->bodyCount());
+  state.counters["contacts"] = world.GetContactCount();
+}
+BENCHMARK(BM_GameplayFrame)->Unit(benchmark::kMicrosecond);
+
+// Keeps the frame time and the Box2D share per frame of every run (the median over
+// repetitions when there are several).
+class LogicReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (auto& r : runs) {
+      if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
+      if (r.time_unit != benchmark::kMicrosecond) continue;
+      frames.push_back(r.GetAdjustedRealTime());
+      if (auto it = r.counters.find("box2dUs"); it != r.counters.end())
+        box2d.push_back(it->second.value);
+    }
+  }
+  static double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  }
+  std::vector<double> frames, box2d;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  LogicReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  double frame = LogicReporter::Median(reporter.frames);
+  double box2d = LogicReporter::Median(reporter.box2d);
+  if (frame <= 0) return 0;
+  double logic = frame - box2d;
+  std::printf("game logic per frame: %.1f us - %.1f us in Box2D = %.1f us (budget %.0f us): %s\n",
+              frame, box2d, logic, kBudgetUs, logic <= kBudgetUs ? "within" : "OVER");
+  return 0;
+}

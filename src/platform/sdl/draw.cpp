@@ -1,0 +1,610 @@
+#include "platform/sdl/draw.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/engine.h"
+#include "platform/render.h"
+#include "platform/resources.h"
+#include "platform/ui.h"
+
+namespace {
+
+constexpr float kPixelsPerUnit = 100;  // sprite pixels per world unit
+constexpr int kMaxTiles = 4096;
+
+Uint8 U8(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
+SDL_Color ToSdl(Color c) { return {U8(c.r), U8(c.g), U8(c.b), U8(c.a)}; }
+Color Mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+bool NearZeroAngle(float degrees) {
+  float r = std::fmod(std::fabs(degrees), 360.0f);
+  return r < 0.01f || r > 359.99f;
+}
+
+// "UpperLeft" ... "LowerRight": where the text box sits against its point or rectangle.
+struct Placement {
+  float x = 0.5f, y = 0.5f;  // 0 left/upper, 1 right/lower
+  TextAlign align = TextAlign::Center;
+};
+Placement ParsePlacement(const std::string& s) {
+  Placement p;
+  if (s.find("Left") != std::string::npos) p = {0, p.y, TextAlign::Left};
+  else if (s.find("Right") != std::string::npos) p = {1, p.y, TextAlign::Right};
+  if (s.find("Upper") != std::string::npos) p.y = 0;
+  else if (s.find("Lower") != std::string::npos) p.y = 1;
+  return p;
+}
+
+// The colour change a control gives its graphic while pressed or unusable.
+Color ControlTint(const Graphic& g) {
+  for (auto& c : g.gameObject->components()) {
+    auto* s = dynamic_cast<Selectable*>(c.get());
+    if (!s || !s->enabled()) continue;
+    Graphic* target = s->targetGraphic.get();
+    if (target && target != &g) continue;
+    if (!s->interactable) return {0.78f, 0.78f, 0.78f, 0.5f};
+    if (s->pressed) return {0.78f, 0.78f, 0.78f, 1};
+  }
+  return Color::White();
+}
+
+SDL_Texture* MakeDot(SDL_Renderer* r) {
+  constexpr int kSize = 32;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!s) return nullptr;
+  auto* px = static_cast<Uint32*>(s->pixels);
+  float c = (kSize - 1) * 0.5f, radius = kSize * 0.5f;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      float d = std::hypot(x - c, y - c);
+      Uint32 a = U8((radius - d) / 2.0f);  // a round edge two pixels wide
+      px[y * (s->pitch / 4) + x] = (a << 24) | 0xFFFFFF;
+    }
+  SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
+  SDL_FreeSurface(s);
+  if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  return t;
+}
+
+}  // namespace
+
+SceneDrawer::SceneDrawer(SDL_Renderer* renderer, Resources& resources)
+    : renderer_(renderer), resources_(resources), sprites_(renderer, resources), texts_(renderer) {
+  dot_ = MakeDot(renderer_);
+}
+
+SceneDrawer::~SceneDrawer() {
+  if (dot_) SDL_DestroyTexture(dot_);
+}
+
+void SceneDrawer::SetView(Engine& engine) {
+  int w = 1, h = 1;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  view_.w = std::max(1, w);
+  view_.h = std::max(1, h);
+  // Without a camera the view matches the one the interface assumes then.
+  float ortho = 5.4f;
+  view_.cx = view_.cy = 0;
+  if (Camera* cam = Camera::main()) {
+    Vec3 c = cam->transform().position();
+    view_.cx = c.x;
+    view_.cy = c.y;
+    ortho = cam->orthographicSize;
+  }
+  view_.ppu = view_.h / (2 * std::max(1e-3f, ortho));
+  (void)engine;
+}
+
+DrawResult SceneDrawer::Draw(Engine& engine, bool force, bool partial) {
+  SetView(engine);
+  cmds_.clear();
+  verts_.clear();
+  indices_.clear();
+  bands_.clear();
+  Color bg = Color::Black();
+  if (Camera* cam = Camera::main()) bg = cam->backgroundColor;
+  DrawCmd clear;
+  clear.kind = DrawCmd::Clear;
+  clear.color = ToSdl({bg.r, bg.g, bg.b, 1});
+  cmds_.push_back(clear);
+
+  items_.clear();
+  std::vector<GameObject*> canvases;
+  uint64_t seq = 0;
+  for (auto& up : engine.objects()) {
+    GameObject* o = up.get();
+    if (o->isTemplate || !o->activeInHierarchy()) continue;
+    for (auto& c : o->components()) {
+      if (!c->enabled()) continue;
+      if (auto* r = dynamic_cast<Renderer*>(c.get()))
+        items_.push_back({r->sortingLayerIndex(), r->sortingOrder, o->transform.position().z, seq++, r});
+      else if (dynamic_cast<Canvas*>(c.get()) && !(o->parent && o->parent->GetComponentInParent<Canvas>()))
+        canvases.push_back(o);
+    }
+  }
+  // Farther objects (larger z, the camera looks along +z) first within a layer and order.
+  std::stable_sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
+    if (a.layer != b.layer) return a.layer < b.layer;
+    if (a.order != b.order) return a.order < b.order;
+    return a.z > b.z;
+  });
+  for (auto& it : items_) DrawRenderer(it.renderer);
+
+  std::stable_sort(canvases.begin(), canvases.end(), [](GameObject* a, GameObject* b) {
+    return a->GetComponent<Canvas>()->sortingOrder < b->GetComponent<Canvas>()->sortingOrder;
+  });
+  for (GameObject* c : canvases) DrawInterface(c);
+
+  DrawResult result = Compare(force, partial);
+  if (result.drawn) {
+    Execute(result.full ? nullptr : &result.dirty);
+    prevCmds_.swap(cmds_);
+    prevVerts_.swap(verts_);
+    prevIndices_.swap(indices_);
+    prevBands_.swap(bands_);
+    drawnBefore_ = true;
+  }
+  sprites_.EndFrame();
+  texts_.EndFrame();
+  return result;
+}
+
+bool SceneDrawer::SameAsBefore(size_t i) const {
+  const DrawCmd &a = cmds_[i], &b = prevCmds_[i];
+  auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+  if (a.kind != b.kind || a.textureId != b.textureId || a.hasSrc != b.hasSrc || a.exact != b.exact ||
+      a.hasCenter != b.hasCenter || a.flip != b.flip || a.angle != b.angle || a.count != b.count ||
+      a.indexCount != b.indexCount || !same(a.dst, b.dst) || !same(a.color, b.color) ||
+      (a.hasSrc && !same(a.src, b.src)) || (a.hasCenter && !same(a.center, b.center)))
+    return false;
+  if (a.kind != DrawCmd::Geometry) return true;
+  return std::memcmp(verts_.data() + a.first, prevVerts_.data() + b.first,
+                     sizeof(SDL_Vertex) * static_cast<size_t>(a.count)) == 0 &&
+         std::memcmp(indices_.data() + a.firstIndex, prevIndices_.data() + b.firstIndex,
+                     sizeof(int) * static_cast<size_t>(a.indexCount)) == 0;
+}
+
+SDL_Rect SceneDrawer::Bounds(const DrawCmd& c, const std::vector<SDL_Vertex>& verts) const {
+  float x0 = c.dst.x, y0 = c.dst.y, x1 = c.dst.x + c.dst.w, y1 = c.dst.y + c.dst.h;
+  if (c.kind == DrawCmd::Clear) return {0, 0, view_.w, view_.h};
+  if (c.kind == DrawCmd::CopyEx) {
+    SDL_FPoint o = c.hasCenter ? SDL_FPoint{c.dst.x + c.center.x, c.dst.y + c.center.y}
+                               : SDL_FPoint{c.dst.x + c.dst.w / 2, c.dst.y + c.dst.h / 2};
+    float a = c.angle * kDeg2Rad, cs = std::cos(a), sn = std::sin(a);
+    x0 = y0 = 1e9f;
+    x1 = y1 = -1e9f;
+    for (SDL_FPoint p : {SDL_FPoint{c.dst.x, c.dst.y}, SDL_FPoint{c.dst.x + c.dst.w, c.dst.y},
+                         SDL_FPoint{c.dst.x, c.dst.y + c.dst.h}, SDL_FPoint{c.dst.x + c.dst.w, c.dst.y + c.dst.h}}) {
+      float dx = p.x - o.x, dy = p.y - o.y;
+      float rx = o.x + dx * cs - dy * sn, ry = o.y + dx * sn + dy * cs;
+      x0 = std::min(x0, rx);
+      x1 = std::max(x1, rx);
+      y0 = std::min(y0, ry);
+      y1 = std::max(y1, ry);
+    }
+  } else if (c.kind == DrawCmd::Geometry) {
+    x0 = y0 = 1e9f;
+    x1 = y1 = -1e9f;
+    for (int i = c.first; i < c.first + c.count; ++i) {
+      const SDL_FPoint& p = verts[static_cast<size_t>(i)].position;
+      x0 = std::min(x0, p.x);
+      x1 = std::max(x1, p.x);
+      y0 = std::min(y0, p.y);
+      y1 = std::max(y1, p.y);
+    }
+  }
+  // A pixel of margin for filtering at the edges.
+  int ix0 = static_cast<int>(std::floor(x0)) - 2, iy0 = static_cast<int>(std::floor(y0)) - 2;
+  int ix1 = static_cast<int>(std::ceil(x1)) + 2, iy1 = static_cast<int>(std::ceil(y1)) + 2;
+  return {ix0, iy0, ix1 - ix0, iy1 - iy0};
+}
+
+DrawResult SceneDrawer::Compare(bool force, bool partial) {
+  DrawResult r;
+  r.drawn = r.full = true;
+  if (force || !drawnBefore_ || cmds_.size() != prevCmds_.size()) return r;
+  SDL_Rect dirty{0, 0, 0, 0};
+  for (size_t i = 0; i < cmds_.size(); ++i) {
+    if (SameAsBefore(i)) continue;
+    for (SDL_Rect b : {Bounds(cmds_[i], verts_), Bounds(prevCmds_[i], prevVerts_)}) {
+      if (SDL_RectEmpty(&dirty)) dirty = b;
+      else SDL_UnionRect(&dirty, &b, &dirty);
+    }
+  }
+  SDL_Rect screen{0, 0, view_.w, view_.h};
+  if (!SDL_IntersectRect(&dirty, &screen, &dirty)) {
+    r.drawn = r.full = false;  // nothing changed that shows
+    return r;
+  }
+  // Small changes are drawn alone; large ones as a whole frame.
+  r.full = !partial || static_cast<long>(dirty.w) * dirty.h * 2 > static_cast<long>(view_.w) * view_.h;
+  r.dirty = dirty;
+  return r;
+}
+
+void SceneDrawer::Execute(const SDL_Rect* clip) {
+  SDL_RenderSetClipRect(renderer_, clip);
+  for (const DrawCmd& c : cmds_) {
+    switch (c.kind) {
+      case DrawCmd::Clear:
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, c.color.r, c.color.g, c.color.b, 255);
+        if (clip) SDL_RenderFillRect(renderer_, clip);  // clearing would ignore the clip
+        else SDL_RenderClear(renderer_);
+        break;
+      case DrawCmd::Fill:
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer_, c.color.r, c.color.g, c.color.b, c.color.a);
+        SDL_RenderFillRectF(renderer_, &c.dst);
+        break;
+      case DrawCmd::Copy: {
+        SDL_SetTextureColorMod(c.texture, c.color.r, c.color.g, c.color.b);
+        SDL_SetTextureAlphaMod(c.texture, c.color.a);
+        // Copying without blending is much faster in software; it needs full cover.
+        bool solid = c.color.a == 255;
+        const SDL_Rect* src = c.hasSrc ? &c.src : nullptr;
+        if (!c.exact) {
+          SDL_SetTextureBlendMode(c.texture, solid && c.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+          SDL_RenderCopyF(renderer_, c.texture, src, &c.dst);
+          break;
+        }
+        SDL_Rect d{static_cast<int>(c.dst.x), static_cast<int>(c.dst.y), static_cast<int>(c.dst.w),
+                   static_cast<int>(c.dst.h)};
+        if (c.count == 0) {
+          SDL_SetTextureBlendMode(c.texture, solid && c.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+          SDL_RenderCopy(renderer_, c.texture, src, &d);
+          break;
+        }
+        for (int i = c.first; i < c.first + c.count; ++i) {
+          const RowBand& b = bands_[static_cast<size_t>(i)];
+          SDL_Rect bs{0, b.y0, d.w, b.y1 - b.y0}, bd{d.x, d.y + b.y0, d.w, b.y1 - b.y0};
+          SDL_SetTextureBlendMode(c.texture, solid && b.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+          SDL_RenderCopy(renderer_, c.texture, &bs, &bd);
+        }
+        break;
+      }
+      case DrawCmd::CopyEx: {
+        SDL_SetTextureColorMod(c.texture, c.color.r, c.color.g, c.color.b);
+        SDL_SetTextureAlphaMod(c.texture, c.color.a);
+        SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
+        SDL_RenderCopyExF(renderer_, c.texture, nullptr, &c.dst, c.angle,
+                          c.hasCenter ? &c.center : nullptr, static_cast<SDL_RendererFlip>(c.flip));
+        break;
+      }
+      case DrawCmd::Geometry:
+        if (c.texture) {
+          SDL_SetTextureColorMod(c.texture, 255, 255, 255);
+          SDL_SetTextureAlphaMod(c.texture, 255);
+          SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
+        }
+        SDL_RenderGeometry(renderer_, c.texture, verts_.data() + c.first, c.count,
+                           indices_.data() + c.firstIndex, c.indexCount);
+        break;
+    }
+  }
+  SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+void SceneDrawer::DrawRenderer(Renderer* r) {
+  if (auto* s = dynamic_cast<SpriteRenderer*>(r)) DrawSprite(*s);
+  else if (auto* l = dynamic_cast<LineRenderer*>(r)) DrawLine(*l);
+  else if (auto* p = dynamic_cast<ParticleSystem*>(r)) DrawParticles(*p);
+  else if (auto* t = dynamic_cast<TextMesh*>(r)) DrawTextMesh(*t);
+}
+
+void SceneDrawer::Copy(const SpriteCache::Entry& tex, const SDL_Rect* src, SDL_FRect dst, Color color) {
+  DrawCmd c;
+  c.kind = DrawCmd::Copy;
+  c.texture = tex.texture;
+  c.textureId = tex.id;
+  c.color = ToSdl(color);
+  c.opaque = tex.opaque;
+  if (src) {
+    c.hasSrc = true;
+    c.src = *src;
+  }
+  int sw = src ? src->w : tex.w, sh = src ? src->h : tex.h;
+  // Whole-pixel copies at the texture's own size take the renderer's fastest path, and
+  // rows that are fully opaque or empty are copied or skipped without blending.
+  c.exact = std::fabs(dst.w - sw) < 1 && std::fabs(dst.h - sh) < 1;
+  if (c.exact) {
+    dst = {std::round(dst.x), std::round(dst.y), static_cast<float>(sw), static_cast<float>(sh)};
+    if (!src && tex.bands.size() > 1) {
+      c.first = static_cast<int>(bands_.size());
+      c.count = static_cast<int>(tex.bands.size());
+      bands_.insert(bands_.end(), tex.bands.begin(), tex.bands.end());
+    }
+  }
+  c.dst = dst;
+  cmds_.push_back(c);
+}
+
+void SceneDrawer::Copy(const TextRenderer::Entry& tex, SDL_FRect dst, Color color) {
+  DrawCmd c;
+  c.kind = DrawCmd::Copy;
+  c.texture = tex.texture;
+  c.textureId = tex.id;
+  c.color = ToSdl(color);
+  c.exact = true;
+  c.dst = {std::round(dst.x), std::round(dst.y), static_cast<float>(tex.w), static_cast<float>(tex.h)};
+  cmds_.push_back(c);
+}
+
+void SceneDrawer::CopyEx(SDL_Texture* tex, uint64_t id, SDL_FRect dst, Color color, float angle,
+                         const SDL_FPoint* center, int flip) {
+  DrawCmd c;
+  c.kind = DrawCmd::CopyEx;
+  c.texture = tex;
+  c.textureId = id;
+  c.dst = dst;
+  c.color = ToSdl(color);
+  c.angle = angle;
+  c.flip = flip;
+  if (center) {
+    c.hasCenter = true;
+    c.center = *center;
+  }
+  cmds_.push_back(c);
+}
+
+void SceneDrawer::BeginGeometry() {
+  geometryStart_ = static_cast<int>(verts_.size());
+  geometryIndexStart_ = static_cast<int>(indices_.size());
+}
+
+void SceneDrawer::EndGeometry(SDL_Texture* tex, uint64_t id) {
+  int count = static_cast<int>(verts_.size()) - geometryStart_;
+  if (count == 0) return;
+  DrawCmd c;
+  c.kind = DrawCmd::Geometry;
+  c.texture = tex;
+  c.textureId = id;
+  c.first = geometryStart_;
+  c.count = count;
+  c.firstIndex = geometryIndexStart_;
+  c.indexCount = static_cast<int>(indices_.size()) - geometryIndexStart_;
+  cmds_.push_back(c);
+}
+
+void SceneDrawer::DrawSprite(const SpriteRenderer& s) {
+  if (s.sprite.empty() || s.color.a <= 0) return;
+  Vec2 natural = resources_.SpriteSize(s.sprite.name);
+  if (natural.x <= 0 || natural.y <= 0) return;
+  const Transform& t = s.transform();
+  Vec3 scale = t.lossyScale();
+  bool tiled = s.drawMode == SpriteDrawMode::Tiled && s.size.x > 0 && s.size.y > 0;
+  Vec2 local = tiled ? s.size : natural;
+  float wpx = local.x * std::fabs(scale.x) * view_.ppu, hpx = local.y * std::fabs(scale.y) * view_.ppu;
+  if (wpx < 0.25f || hpx < 0.25f) return;
+  SDL_FPoint c = view_.ToScreen(t.position());
+  if (view_.Outside(c, 0.5f * std::hypot(wpx, hpx))) return;
+  float pixelScale = std::max(std::fabs(scale.x), std::fabs(scale.y)) * view_.ppu / kPixelsPerUnit;
+  const SpriteCache::Entry* tex = sprites_.Get(s.sprite.name, pixelScale);
+  if (!tex) return;
+  if (tiled) {
+    DrawTiled(s, *tex, natural);
+    return;
+  }
+  bool flipX = s.flipX != (scale.x < 0), flipY = s.flipY != (scale.y < 0);
+  SDL_FRect dst{c.x - wpx / 2, c.y - hpx / 2, wpx, hpx};
+  float angle = t.rotation();
+  if (NearZeroAngle(angle) && !flipX && !flipY) {
+    Copy(*tex, nullptr, dst, s.color);
+    return;
+  }
+  int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
+  CopyEx(tex->texture, tex->id, dst, s.color, -angle, nullptr, flip);
+}
+
+void SceneDrawer::DrawTiled(const SpriteRenderer& s, const SpriteCache::Entry& tex, Vec2 natural) {
+  // The region is covered from its bottom-left corner; the last row and column are cut.
+  const Transform& t = s.transform();
+  Vec3 pos = t.position(), scale = t.lossyScale();
+  float angle = t.rotation();
+  Vec2 half = s.size * 0.5f;
+  int nx = static_cast<int>(std::ceil(s.size.x / natural.x - 1e-4f));
+  int ny = static_cast<int>(std::ceil(s.size.y / natural.y - 1e-4f));
+  if (nx <= 0 || ny <= 0 || static_cast<long>(nx) * ny > kMaxTiles) return;
+  float fx = s.flipX ? -1.0f : 1.0f, fy = s.flipY ? -1.0f : 1.0f;
+  SDL_Color col = ToSdl(s.color);
+  auto vertex = [&](float lx, float ly, float u, float v) {
+    Vec2 w = Rotate({lx * fx * scale.x, ly * fy * scale.y}, angle);
+    SDL_FPoint p = view_.ToScreen({pos.x + w.x, pos.y + w.y});
+    verts_.push_back({p, col, {u, v}});
+  };
+  BeginGeometry();
+  for (int j = 0; j < ny; ++j) {
+    float y0 = -half.y + j * natural.y, y1 = std::min(y0 + natural.y, half.y);
+    float vTop = 1 - (y1 - y0) / natural.y;
+    for (int i = 0; i < nx; ++i) {
+      float x0 = -half.x + i * natural.x, x1 = std::min(x0 + natural.x, half.x);
+      float u1 = (x1 - x0) / natural.x;
+      int base = static_cast<int>(verts_.size()) - geometryStart_;
+      vertex(x0, y0, 0, 1);
+      vertex(x1, y0, u1, 1);
+      vertex(x1, y1, u1, vTop);
+      vertex(x0, y1, 0, vTop);
+      for (int k : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + k);
+    }
+  }
+  EndGeometry(tex.texture, tex.id);
+}
+
+void SceneDrawer::DrawLine(const LineRenderer& l) {
+  int n = l.positionCount();
+  if (n < 2) return;
+  const Transform& t = l.transform();
+  std::vector<SDL_FPoint> pts(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    Vec3 p = l.useWorldSpace ? l.positions[i] : t.TransformPoint(l.positions[i]);
+    pts[i] = view_.ToScreen(p);
+  }
+  BeginGeometry();
+  for (int i = 0; i + 1 < n; ++i) {
+    float t0 = static_cast<float>(i) / (n - 1), t1 = static_cast<float>(i + 1) / (n - 1);
+    SDL_FPoint a = pts[i], b = pts[i + 1];
+    float dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
+    if (len < 1e-4f) continue;
+    float nx = -dy / len, ny = dx / len;
+    float wa = Mathf::Lerp(l.startWidth, l.endWidth, t0) * view_.ppu * 0.5f;
+    float wb = Mathf::Lerp(l.startWidth, l.endWidth, t1) * view_.ppu * 0.5f;
+    SDL_Color ca = ToSdl(Color::Lerp(l.startColor, l.endColor, t0));
+    SDL_Color cb = ToSdl(Color::Lerp(l.startColor, l.endColor, t1));
+    int base = static_cast<int>(verts_.size()) - geometryStart_;
+    verts_.push_back({{a.x + nx * wa, a.y + ny * wa}, ca, {0, 0}});
+    verts_.push_back({{a.x - nx * wa, a.y - ny * wa}, ca, {0, 0}});
+    verts_.push_back({{b.x + nx * wb, b.y + ny * wb}, cb, {0, 0}});
+    verts_.push_back({{b.x - nx * wb, b.y - ny * wb}, cb, {0, 0}});
+    for (int k : {0, 1, 2, 1, 3, 2}) indices_.push_back(base + k);
+  }
+  EndGeometry(nullptr, 0);
+}
+
+void SceneDrawer::DrawParticles(const ParticleSystem& ps) {
+  if (ps.particles.empty()) return;
+  SDL_Texture* tex = dot_;
+  uint64_t id = 0;
+  if (!ps.sprite.empty()) {
+    Vec2 natural = resources_.SpriteSize(ps.sprite.name);
+    float pixelScale = natural.x > 0 ? ps.startSize * view_.ppu / (natural.x * kPixelsPerUnit) : 0;
+    if (auto* e = sprites_.Get(ps.sprite.name, pixelScale)) {
+      tex = e->texture;
+      id = e->id;
+    }
+  }
+  if (!tex) return;
+  BeginGeometry();
+  for (const Particle& p : ps.particles) {
+    SDL_FPoint c = view_.ToScreen(p.position);
+    float r = p.size * view_.ppu * 0.5f;
+    if (r < 0.1f || view_.Outside(c, r)) continue;
+    SDL_Color col = ToSdl(p.color);
+    int base = static_cast<int>(verts_.size()) - geometryStart_;
+    verts_.push_back({{c.x - r, c.y - r}, col, {0, 0}});
+    verts_.push_back({{c.x + r, c.y - r}, col, {1, 0}});
+    verts_.push_back({{c.x + r, c.y + r}, col, {1, 1}});
+    verts_.push_back({{c.x - r, c.y + r}, col, {0, 1}});
+    for (int k : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + k);
+  }
+  EndGeometry(tex, id);
+}
+
+void SceneDrawer::DrawTextMesh(const TextMesh& tm) {
+  if (tm.text.empty() || tm.color.a <= 0) return;
+  const Transform& t = tm.transform();
+  // A line's em height is characterSize x fontSize / 10 world units.
+  float px = tm.characterSize * tm.fontSize * 0.1f * std::fabs(t.lossyScale().y) * view_.ppu;
+  if (px < 1) return;
+  Placement place = ParsePlacement(tm.anchor);
+  TextStyle style;
+  style.pixelSize = static_cast<int>(std::lround(px));
+  style.align = place.align;
+  const TextRenderer::Entry* e = texts_.Get(tm.text, style);
+  if (!e) return;
+  SDL_FPoint p = view_.ToScreen(t.position());
+  SDL_FRect dst{p.x - place.x * e->w, p.y - place.y * e->h, static_cast<float>(e->w),
+                static_cast<float>(e->h)};
+  float angle = t.rotation();
+  if (NearZeroAngle(angle)) {
+    Copy(*e, dst, tm.color);
+    return;
+  }
+  SDL_FPoint pivot{place.x * e->w, place.y * e->h};
+  CopyEx(e->texture, e->id, dst, tm.color, -angle, &pivot, SDL_FLIP_NONE);
+}
+
+// ---- interface -----------------------------------------------------------------------------
+
+void SceneDrawer::DrawInterface(GameObject* o) {
+  if (!o->activeSelf()) return;
+  for (auto& c : o->components()) {
+    auto* g = dynamic_cast<Graphic*>(c.get());
+    if (!g || !g->enabled()) continue;
+    Color tint = ControlTint(*g);
+    if (auto* img = dynamic_cast<Image*>(g)) DrawImage(*img, tint);
+    else if (auto* txt = dynamic_cast<Text*>(g)) DrawText(*txt, tint);
+  }
+  for (GameObject* ch : o->children) DrawInterface(ch);
+}
+
+static bool ScreenRect(const RectTransform& r, const View& v, SDL_FRect& out) {
+  Vec2 mn, mx;
+  r.WorldRect(mn, mx);
+  SDL_FPoint a = v.ToScreen(mn), b = v.ToScreen(mx);
+  out = {a.x, b.y, b.x - a.x, a.y - b.y};
+  return out.w > 0 && out.h > 0 && !(out.x > v.w || out.y > v.h || out.x + out.w < 0 || out.y + out.h < 0);
+}
+
+void SceneDrawer::DrawImage(const Image& img, Color tint) {
+  auto* rt = img.gameObject->GetComponent<RectTransform>();
+  SDL_FRect r;
+  if (!rt || !ScreenRect(*rt, view_, r)) return;
+  Color color = Mul(img.color, tint);
+  if (color.a <= 0) return;
+  float fill = img.type == ImageType::Filled ? std::clamp(img.fillAmount, 0.0f, 1.0f) : 1.0f;
+  if (fill <= 0) return;
+  if (img.sprite.empty()) {
+    if (img.fillHorizontal) r.w *= fill;
+    else r = {r.x, r.y + r.h * (1 - fill), r.w, r.h * fill};
+    DrawCmd c;
+    c.kind = DrawCmd::Fill;
+    c.dst = r;
+    c.color = ToSdl(color);
+    cmds_.push_back(c);
+    return;
+  }
+  Vec2 natural = resources_.SpriteSize(img.sprite.name) * kPixelsPerUnit;
+  if (natural.x <= 0 || natural.y <= 0) return;
+  if (img.preserveAspect) {
+    float s = std::min(r.w / natural.x, r.h / natural.y);
+    SDL_FRect fit{0, 0, natural.x * s, natural.y * s};
+    fit.x = r.x + (r.w - fit.w) / 2;
+    fit.y = r.y + (r.h - fit.h) / 2;
+    r = fit;
+  }
+  const SpriteCache::Entry* tex = sprites_.Get(img.sprite.name, std::max(r.w / natural.x, r.h / natural.y));
+  if (!tex) return;
+  if (fill >= 1) {
+    Copy(*tex, nullptr, r, color);
+    return;
+  }
+  // Filled horizontally from the left, vertically from the bottom.
+  SDL_Rect src{0, 0, tex->w, tex->h};
+  if (img.fillHorizontal) {
+    src.w = std::max(1, static_cast<int>(std::lround(tex->w * fill)));
+    r.w *= fill;
+  } else {
+    src.h = std::max(1, static_cast<int>(std::lround(tex->h * fill)));
+    src.y = tex->h - src.h;
+    r.y += r.h * (1 - fill);
+    r.h *= fill;
+  }
+  Copy(*tex, &src, r, color);
+}
+
+void SceneDrawer::DrawText(const Text& txt, Color tint) {
+  if (txt.text.empty()) return;
+  auto* rt = txt.gameObject->GetComponent<RectTransform>();
+  SDL_FRect r;
+  if (!rt || !ScreenRect(*rt, view_, r)) return;
+  Color color = Mul(txt.color, tint);
+  if (color.a <= 0) return;
+  // Font sizes are in canvas units, which scale with the window.
+  float px = txt.fontSize * std::fabs(txt.transform().lossyScale().y) * view_.ppu;
+  if (px < 1) return;
+  Placement place = ParsePlacement(txt.alignment);
+  TextStyle style;
+  style.pixelSize = static_cast<int>(std::lround(px));
+  style.bold = txt.bold;
+  style.wrapWidth = std::max(1, static_cast<int>(r.w));
+  style.align = place.align;
+  const TextRenderer::Entry* e = texts_.Get(txt.text, style);
+  if (!e) return;
+  SDL_FRect dst{r.x + (r.w - e->w) * place.x, r.y + (r.h - e->h) * place.y, static_cast<float>(e->w),
+                static_cast<float>(e->h)};
+  Copy(*e, dst, color);
+}

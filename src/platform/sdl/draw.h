@@ -1,0 +1,130 @@
+// Draws the engine's render model with an SDL_Renderer: the world (sprites, tiled sprites,
+// lines, particles, world text) by sorting layer, order and depth, then the interface canvases
+// on top in their sorting order. A frame is first listed as commands and compared with the
+// last frame drawn: an equal frame is not drawn at all, and where only a few commands
+// changed, only the rectangle they cover is drawn again. Nothing is presented here, so the
+// same code draws into a window or into a surface.
+#pragma once
+
+#include <SDL2/SDL_render.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/sdl/sprite_cache.h"
+#include "platform/sdl/text.h"
+
+class Engine;
+class Resources;
+class GameObject;
+class Renderer;
+class SpriteRenderer;
+class LineRenderer;
+class ParticleSystem;
+class TextMesh;
+class Image;
+class Text;
+class Graphic;
+struct Color;
+
+// The main camera's view of the world in window pixels (y down).
+struct View {
+  float cx = 0, cy = 0;  // world point at the window centre
+  float ppu = 100;       // window pixels per world unit
+  int w = 1, h = 1;
+  SDL_FPoint ToScreen(Vec2 p) const { return {w * 0.5f + (p.x - cx) * ppu, h * 0.5f - (p.y - cy) * ppu}; }
+  bool Outside(SDL_FPoint c, float radius) const {
+    return c.x + radius < 0 || c.y + radius < 0 || c.x - radius > w || c.y - radius > h;
+  }
+};
+
+// One drawing operation of a frame.
+struct DrawCmd {
+  enum Kind : uint8_t { Clear, Copy, CopyEx, Geometry, Fill };
+  Kind kind = Copy;
+  SDL_Texture* texture = nullptr;
+  uint64_t textureId = 0;
+  bool hasSrc = false;
+  SDL_Rect src{};
+  SDL_FRect dst{};
+  bool exact = false;   // a whole-pixel copy at the texture's own size
+  bool opaque = false;  // the texture covers every pixel it is drawn on
+  float angle = 0;
+  bool hasCenter = false;
+  SDL_FPoint center{};
+  int flip = 0;
+  SDL_Color color{255, 255, 255, 255};
+  int first = 0, count = 0;            // vertices of a Geometry, bands of an exact Copy
+  int firstIndex = 0, indexCount = 0;  // indices of a Geometry, relative to first
+};
+
+// What a Draw changed of the picture.
+struct DrawResult {
+  bool drawn = false;  // false: the picture is the same as before
+  bool full = false;   // the whole picture; otherwise only `dirty`
+  SDL_Rect dirty{};
+};
+
+class SceneDrawer {
+ public:
+  SceneDrawer(SDL_Renderer* renderer, Resources& resources);
+  ~SceneDrawer();
+  SceneDrawer(const SceneDrawer&) = delete;
+  SceneDrawer& operator=(const SceneDrawer&) = delete;
+
+  // Draws the engine's screens over the last picture drawn. force draws all of it; without
+  // partial, any change draws all of it (for renderers whose picture is not kept).
+  DrawResult Draw(Engine& engine, bool force = false, bool partial = false);
+  int commandCount() const { return static_cast<int>(cmds_.size()); }
+  SpriteCache& sprites() { return sprites_; }
+  TextRenderer& texts() { return texts_; }
+  const View& view() const { return view_; }
+
+ private:
+  struct Item {
+    int layer, order;
+    float z;
+    uint64_t seq;
+    Renderer* renderer;
+  };
+  void SetView(Engine& engine);
+  void DrawRenderer(Renderer* r);
+  void DrawSprite(const SpriteRenderer& s);
+  void DrawTiled(const SpriteRenderer& s, const SpriteCache::Entry& tex, Vec2 natural);
+  void DrawLine(const LineRenderer& l);
+  void DrawParticles(const ParticleSystem& p);
+  void DrawTextMesh(const TextMesh& t);
+  void DrawInterface(GameObject* o);
+  void DrawImage(const Image& img, Color tint);
+  void DrawText(const Text& t, Color tint);
+  void Copy(const SpriteCache::Entry& tex, const SDL_Rect* src, SDL_FRect dst, Color color);
+  void Copy(const TextRenderer::Entry& tex, SDL_FRect dst, Color color);
+  void CopyEx(SDL_Texture* tex, uint64_t id, SDL_FRect dst, Color color, float angle,
+              const SDL_FPoint* center, int flip);
+  void BeginGeometry();
+  void EndGeometry(SDL_Texture* tex, uint64_t id);
+  DrawResult Compare(bool force, bool partial);
+  bool SameAsBefore(size_t i) const;
+  SDL_Rect Bounds(const DrawCmd& c, const std::vector<SDL_Vertex>& verts) const;
+  void Execute(const SDL_Rect* clip);
+
+  SDL_Renderer* renderer_;
+  Resources& resources_;
+  SpriteCache sprites_;
+  TextRenderer texts_;
+  SDL_Texture* dot_ = nullptr;  // soft round particle
+  View view_;
+  std::vector<Item> items_;
+  std::vector<DrawCmd> cmds_;
+  std::vector<SDL_Vertex> verts_;
+  std::vector<int> indices_;
+  std::vector<RowBand> bands_;
+  int geometryStart_ = 0, geometryIndexStart_ = 0;
+  // The last frame drawn, to compare with.
+  std::vector<DrawCmd> prevCmds_;
+  std::vector<SDL_Vertex> prevVerts_;
+  std::vector<int> prevIndices_;
+  std::vector<RowBand> prevBands_;
+  bool drawnBefore_ = false;
+};

@@ -9,6 +9,7 @@
 // real gameplay screen. Frame(0.02) runs exactly one fixed step.
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -204,58 +205,116 @@ void AddStaticBox(b2World& world, Vec2 centre, Vec2 size, bool sensor) {
   body->CreateFixture(&fd);
 }
 
-void BM_BareBox2DStep(benchmark::State& state) {
-  Scene s = MakeScene();
-  b2World world({0, -9.81f});
-  AddStaticBox(world, s.groundCentre, s.groundSize, false);
-  std::vector<b2Body*> pushed;
-  for (auto& box : s.boxes) {
-    b2BodyDef def;
-    def.type = b2_dynamicBody;
-    def.position = {box.pos.x, box.pos.y};
-    def.angularDamping = 0.05f;
-    b2Body* body = world.CreateBody(&def);
-    b2PolygonShape shape;
-    shape.SetAsBox(kBoxSize / 2, kBoxSize / 2);
-    b2FixtureDef fd;
-    fd.shape = &shape;
-    fd.density = 1;
-    fd.friction = 0.4f;
-    body->CreateFixture(&fd);
-    SetUnitMass(body);
-    if (box.pushed) pushed.push_back(body);
+// The same scene in a b2World of its own, with the same pushes.
+class BareWorld {
+ public:
+  BareWorld() : world_({0, -9.81f}) {
+    Scene s = MakeScene();
+    AddStaticBox(world_, s.groundCentre, s.groundSize, false);
+    for (auto& box : s.boxes) {
+      b2BodyDef def;
+      def.type = b2_dynamicBody;
+      def.position = {box.pos.x, box.pos.y};
+      def.angularDamping = 0.05f;
+      b2Body* body = world_.CreateBody(&def);
+      b2PolygonShape shape;
+      shape.SetAsBox(kBoxSize / 2, kBoxSize / 2);
+      b2FixtureDef fd;
+      fd.shape = &shape;
+      fd.density = 1;
+      fd.friction = 0.4f;
+      body->CreateFixture(&fd);
+      SetUnitMass(body);
+      if (box.pushed) pushed_.push_back(body);
+    }
+    for (auto& t : s.triggers) AddStaticBox(world_, t, {1, 1}, true);
   }
-  for (auto& t : s.triggers) AddStaticBox(world, t, {1, 1}, true);
-  int step = 0;
-  auto stepOnce = [&] {
-    ++step;
-    float f = PushAt(step);
-    for (auto* b : pushed) b->ApplyForceToCenter({f, 0}, true);
-    world.Step(kStep, kVelocityIterations, kPositionIterations);
-  };
-  for (int i = 0; i < kWarmUpFrames; ++i) stepOnce();
-  for (auto _ : state) stepOnce();
-  state.counters["bodies"] = world.GetBodyCount();
-  state.counters["contacts"] = world.GetContactCount();
-  state.counters["touching"] = Touching(world);
+  void Step() {
+    float f = PushAt(++steps_);
+    for (auto* b : pushed_) b->ApplyForceToCenter({f, 0}, true);
+    world_.Step(kStep, kVelocityIterations, kPositionIterations);
+  }
+  b2World& world() { return world_; }
+
+ private:
+  b2World world_;
+  std::vector<b2Body*> pushed_;
+  int steps_ = 0;
+};
+
+void BM_BareBox2DStep(benchmark::State& state) {
+  BareWorld bare;
+  for (int i = 0; i < kWarmUpFrames; ++i) bare.Step();
+  for (auto _ : state) bare.Step();
+  state.counters["bodies"] = kBodies;  // dynamic ones, as above
+  state.counters["contacts"] = bare.world().GetContactCount();
+  state.counters["touching"] = Touching(bare.world());
 }
 BENCHMARK(BM_BareBox2DStep)->Unit(benchmark::kMicrosecond);
 
+double ThreadCpuSeconds() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Both worlds in one loop, an engine frame then a bare step, each timed on the thread's CPU
+// clock: whatever else the machine does hits both alike, so the ratio holds still.
+void BM_EngineVsBare(benchmark::State& state) {
+  EngineWorld w;
+  if (!w.errors.empty()) {
+    state.SkipWithError(w.errors.front().c_str());
+    return;
+  }
+  BareWorld bare;
+  for (int i = 0; i < kWarmUpFrames; ++i) {
+    w.engine->Frame(kStep);
+    bare.Step();
+  }
+  double engine = 0, bareTime = 0;
+  for (auto _ : state) {
+    double t0 = ThreadCpuSeconds();
+    w.engine->Frame(kStep);
+    double t1 = ThreadCpuSeconds();
+    bare.Step();
+    engine += t1 - t0;
+    bareTime += ThreadCpuSeconds() - t1;
+  }
+  double n = static_cast<double>(state.iterations());
+  state.counters["engineUs"] = engine / n * 1e6;
+  state.counters["bareUs"] = bareTime / n * 1e6;
+  state.counters["ratio"] = bareTime > 0 ? engine / bareTime : 0;
+}
+BENCHMARK(BM_EngineVsBare)->Unit(benchmark::kMicrosecond);
+
 // ---- the ratio -------------------------------------------------------------------------
 
-// Prints the table as usual and keeps each benchmark's per-iteration wall time (the median
-// over repetitions when there are several).
+// Prints the table as usual and keeps each benchmark's CPU time per iteration (the median
+// over repetitions when there are several): on a shared machine it varies less than wall time.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (auto& r : runs) {
       if (r.error_occurred) continue;
-      double seconds = r.GetAdjustedRealTime() * ToSeconds(r.time_unit);
+      double seconds = r.GetAdjustedCPUTime() * ToSeconds(r.time_unit);
       if (r.run_type == Run::RT_Iteration) times_[r.run_name.function_name].push_back(seconds);
       if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
         medians_[r.run_name.function_name] = seconds;
+      if (r.run_name.function_name != "BM_EngineVsBare") continue;
+      if (auto it = r.counters.find("ratio"); it != r.counters.end()) {
+        if (r.run_type == Run::RT_Iteration) ratios_.push_back(it->second.value);
+        if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+          ratioMedian_ = it->second.value;
+      }
     }
+  }
+  // The interleaved ratio (median over repetitions), or 0 when it was not run.
+  double InterleavedRatio() {
+    if (ratioMedian_ > 0) return ratioMedian_;
+    if (ratios_.empty()) return 0;
+    std::sort(ratios_.begin(), ratios_.end());
+    return ratios_[ratios_.size() / 2];
   }
   double Median(const std::string& name) {
     if (auto it = medians_.find(name); it != medians_.end()) return it->second;
@@ -281,6 +340,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   std::map<std::string, std::vector<double>> times_;
   std::map<std::string, double> medians_;
+  std::vector<double> ratios_;
+  double ratioMedian_ = 0;
 };
 
 }  // namespace
@@ -294,7 +355,12 @@ int main(int argc, char** argv) {
   double engine = reporter.Median("BM_EngineFrame");
   double bare = reporter.Median("BM_BareBox2DStep");
   if (engine > 0 && bare > 0)
-    std::printf("engine frame / bare Box2D step: %.1f us / %.1f us = %.2f (target at most 1.30)\n",
-                engine * 1e6, bare * 1e6, engine / bare);
+    std::printf(
+        "engine frame / bare Box2D step, run one after the other (CPU): %.1f us / %.1f us "
+        "= %.2f\n",
+        engine * 1e6, bare * 1e6, engine / bare);
+  if (double ratio = reporter.InterleavedRatio(); ratio > 0)
+    std::printf("engine frame / bare Box2D step, interleaved (CPU): %.2f (target at most 1.30)\n",
+                ratio);
   return 0;
 }

@@ -59,20 +59,24 @@ void PrintBench(const BenchFigures& b, const SdlBackend& backend) {
   std::vector<double> ms = b.frameMs;
   if (ms.empty()) return;
   std::sort(ms.begin(), ms.end());
-  auto pct = [&](double p) { return ms[std::min(ms.size() - 1, static_cast<size_t>(p * ms.size()))]; };
+  auto pct = [&](double p) {
+    return ms[std::min(ms.size() - 1, static_cast<size_t>(p * ms.size()))];
+  };
   double mean = std::accumulate(ms.begin(), ms.end(), 0.0) / ms.size();
   double wall = (MsSinceStart() - b.wallStart) / 1000, cpu = CpuSeconds() - b.cpuStart;
   std::printf("renderer: %s\n", backend.rendererName().c_str());
   std::printf("frames: %zu, %d drawn (the others equal the frame on screen)\n", ms.size(),
               backend.framesPresented());
-  std::printf("frame ms: mean %.2f p50 %.2f p99 %.2f max %.2f\n", mean, pct(0.5), pct(0.99), ms.back());
+  std::printf("frame ms: mean %.2f p50 %.2f p99 %.2f max %.2f\n", mean, pct(0.5), pct(0.99),
+              ms.back());
   ms = b.drawnMs;
   std::sort(ms.begin(), ms.end());
   if (!ms.empty())
     std::printf("drawn frame ms: mean %.2f p50 %.2f p99 %.2f\n",
                 std::accumulate(ms.begin(), ms.end(), 0.0) / ms.size(), pct(0.5), pct(0.99));
   std::printf("cpu: %.1f %% of one core over %.1f s\n", wall > 0 ? 100 * cpu / wall : 0.0, wall);
-  std::printf("start: window shown %.1f ms, first frame %.1f ms\n", b.windowShownMs, b.firstFrameMs);
+  std::printf("start: window shown %.1f ms, first frame %.1f ms\n", b.windowShownMs,
+              b.firstFrameMs);
   std::printf("memory: peak %.1f MB (VmHWM), resident %.1f MB (VmRSS)\n", StatusMb("VmHWM"),
               StatusMb("VmRSS"));
 }
@@ -113,10 +117,13 @@ int PlayCommand(std::vector<std::string> args) {
   BenchFigures bench;
   bench.windowShownMs = MsSinceStart();
 
-  auto engine = MakeEngine(MakeConfig(o, o.dataDir.empty() ? DefaultPlayerDir() : o.dataDir, false));
+  auto engine =
+      MakeEngine(MakeConfig(o, o.dataDir.empty() ? DefaultPlayerDir() : o.dataDir, false));
   backend->Attach(*engine);
-  if (!engine->resources->FindFile("screens/Initializer.json").empty()) engine->LoadScreen("Initializer");
-  else Log::Error("no first screen: screens/Initializer.json is missing from the game data");
+  if (!engine->resources->FindFile("screens/Initializer.json").empty())
+    engine->LoadScreen("Initializer");
+  else
+    Log::Error("no first screen: screens/Initializer.json is missing from the game data");
 
   const Uint64 freq = SDL_GetPerformanceFrequency();
   const Uint64 period = freq / static_cast<Uint64>(backend->refreshRate());

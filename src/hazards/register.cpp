@@ -1,5 +1,10 @@
-// Registers every component type of this folder.
+// Registers every component type of this folder, one function per hazard family.
 #include "app/game_register.h"
+#include "hazards/rats.h"
+#include "hazards/snow.h"
 #include "platform/registry.h"
 
-void RegisterHazards(Registry& r) { (void)r; }
+void RegisterHazards(Registry& r) {
+  RegisterRats(r);
+  RegisterSnow(r);
+}

@@ -84,7 +84,10 @@ void InitGamePlay::BuildLevel() {
   std::string error;
   auto doc = resourcePath.empty() ? nullptr : engine.resources->LoadLevel(resourcePath, &error);
   if (!doc) {
-    Log::Error("InitGamePlay: cannot load level \"" + resourcePath + "\": " + error);
+    // Back to the world map rather than leaving an empty level on screen.
+    Log::Error("InitGamePlay: cannot load level \"" + resourcePath + "\": " + error +
+               "; returning to the world map");
+    engine.LoadScreen("CategoryMenu");
     return;
   }
   std::vector<std::string> errors;

@@ -112,6 +112,9 @@ std::shared_ptr<AnimatorController> ParseController(const json& j, const std::st
     s.name = sj.value("name", std::string());
     if (s.name.empty()) return fail("a state without a name");
     s.speed = sj.value("speed", 1.0f);
+    s.speedParameter = sj.value("speedParameter", std::string());
+    if (!s.speedParameter.empty() && !ctrl->parameters.count(s.speedParameter))
+      return fail("state " + s.name + ": unknown speed parameter \"" + s.speedParameter + "\"");
     std::string err;
     if (sj.contains("clip") && !ParseClip(sj["clip"], s.clip, file + ": state " + s.name, &err)) {
       if (error) *error = err;
@@ -259,6 +262,7 @@ void Animator::Advance(float dt) {
   const AnimState* s = controller->FindState(state_);
   if (!s) return;
   float step = dt * speed * s->speed;
+  if (!s->speedParameter.empty()) step *= GetFloat(s->speedParameter);
   if (step <= 0) return;
   float len = s->clip.length;
   float from = time_;
@@ -316,6 +320,7 @@ void Animator::Apply() {
       };
       if (auto* sr = o->GetComponent<SpriteRenderer>()) set(sr->color);
       if (auto* g = o->GetComponent<Graphic>()) set(g->color);
+      if (auto* tm = o->GetComponent<TextMesh>()) set(tm->color);
     } else if (c.property == "active") {
       if (o != gameObject) o->SetActive(v[0] > 0.5f);
     } else if (c.property == "enabled") {

@@ -53,6 +53,7 @@ struct AnimState {
   std::string name;
   AnimClip clip;
   float speed = 1;
+  std::string speedParameter;  // a float parameter that multiplies the speed, if set
 };
 
 enum class AnimParamType { Bool, Float, Int, Trigger };

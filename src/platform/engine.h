@@ -27,6 +27,7 @@ class EventRecorder;
 class UiSystem;
 class Camera;
 class Animator;
+class Canvas;
 class ParticleSystem;
 
 struct TimeState {
@@ -166,6 +167,7 @@ class Engine {
   // Components the animation step advances (registered while enabled).
   std::vector<Animator*> animators;
   std::vector<ParticleSystem*> particleSystems;
+  std::vector<Canvas*> canvases;  // enabled canvases, for the interface step
 
   // Observers called once per frame after the UI step (the run harness uses it).
   std::vector<std::function<void()>> afterUpdateHooks;

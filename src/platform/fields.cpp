@@ -307,6 +307,14 @@ void FieldTraits<PersistentCall>::Read(const json& j, PersistentCall& out, LoadC
   }
   out.method = j["method"].get<std::string>();
   out.arg = j.contains("arg") ? ArgFromJson(j["arg"]) : MessageArg{};
+  if (j.contains("arg") && j["arg"].is_object()) {
+    if (!j["arg"].contains("ref") || !j["arg"]["ref"].is_string()) {
+      ctx.Error("an object argument is {\"ref\": id}");
+      return;
+    }
+    PersistentCall* call = &out;
+    ctx.Defer([call](GameObject* o) { call->objectArg = o; }, j["arg"]);
+  }
   if (j.contains("target")) {
     FieldTraits<Ptr<GameObject>>::Read(j["target"], out.target, ctx);
     // The method must exist on some component of the target once it is known.
@@ -315,7 +323,7 @@ void FieldTraits<PersistentCall>::Read(const json& j, PersistentCall& out, LoadC
     std::string path = ctx.objectPath, fieldName = ctx.field;
     ctx.fixups.push_back([call, c, path, fieldName] {
       GameObject* t = call->target.get();
-      if (!t) return;
+      if (!t || call->method == "SetActive") return;
       for (auto& comp : t->components())
         if (comp->typeInfo && comp->typeInfo->FindMethod(call->method)) return;
       c->objectPath = path;
@@ -328,6 +336,7 @@ json FieldTraits<PersistentCall>::Write(const PersistentCall& v, SaveContext& ct
   json j = {{"method", v.method}};
   if (v.target) j["target"] = FieldTraits<Ptr<GameObject>>::Write(v.target, ctx);
   if (!std::holds_alternative<std::monostate>(v.arg)) j["arg"] = ArgToJson(v.arg);
+  if (v.objectArg) j["arg"] = ctx.RefTo(v.objectArg.get());
   return j;
 }
 

@@ -41,6 +41,7 @@ struct PersistentCall {
   Ptr<GameObject> target;
   std::string method;
   MessageArg arg;
+  Ptr<GameObject> objectArg;  // an "arg" given as {"ref": id}
 };
 
 using IdScope = std::unordered_map<std::string, GameObject*>;

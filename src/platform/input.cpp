@@ -120,3 +120,4 @@ Touch Input::GetTouch(int i) {
 }
 bool Input::GetKey(const std::string& k) { return Engine::Current().input->GetKey(k); }
 bool Input::GetKeyDown(const std::string& k) { return Engine::Current().input->GetKeyDown(k); }
+bool Input::GetKeyUp(const std::string& k) { return Engine::Current().input->GetKeyUp(k); }

@@ -66,4 +66,5 @@ class Input {
   static Touch GetTouch(int i);
   static bool GetKey(const std::string& k);
   static bool GetKeyDown(const std::string& k);
+  static bool GetKeyUp(const std::string& k);
 };

@@ -230,7 +230,7 @@ void Rigidbody2D::ApplySettings() {
   b2BodyType t = bodyType == BodyType::Dynamic     ? b2_dynamicBody
                  : bodyType == BodyType::Kinematic ? b2_kinematicBody
                                                    : b2_staticBody;
-  if (body->GetType() != t) body->SetType(t);
+  if (body->GetType() != t) gameObject->engine.physics->ChangeBodyType(this, t);
   body->SetGravityScale(gravityScale);
   body->SetLinearDamping(drag);
   body->SetAngularDamping(angularDrag);
@@ -438,6 +438,23 @@ Rigidbody2D* PhysicsWorld::FindOwnerBody(Collider2D* c) const {
       if (auto* rb = dynamic_cast<Rigidbody2D*>(comp.get()); rb && rb->body && rb->Alive())
         return rb;
   return nullptr;
+}
+
+void PhysicsWorld::ChangeBodyType(Rigidbody2D* rb, int type) {
+  // Box2D drops the body's contacts when its type changes; the pairs carry over to the new
+  // contacts without events, and those that do not come back end after the next step.
+  for (auto* c : colliders_) {
+    if (c->owner != rb) continue;
+    for (auto& [k, p] : pairs_)
+      if (k.a == c || k.b == c) {
+        p.count = 0;
+        p.fresh = false;
+      }
+    std::erase_if(kinematicPairs_, [c](const PairKey& k) { return k.a == c || k.b == c; });
+  }
+  listener_->suppress = true;
+  rb->body->SetType(static_cast<b2BodyType>(type));
+  listener_->suppress = false;
 }
 
 void PhysicsWorld::RebuildCollider(Collider2D* c) {

@@ -185,6 +185,7 @@ class PhysicsWorld {
   void AddBody(Rigidbody2D* rb);
   void RemoveBody(Rigidbody2D* rb);
   void ReattachAll() { topologyDirty_ = true; }
+  void ChangeBodyType(Rigidbody2D* rb, int box2dType);
 
   // One fixed step: push transforms, step, write back, deliver contact events.
   void Step(float dt);

@@ -173,7 +173,7 @@ void RegisterPlatform(Registry& r) {
       .Field("sprite", &Image::sprite)
       .Field("color", &Image::color)
       .Field("raycastTarget", &Image::raycastTarget)
-      .Field("type", &Image::type)
+      .Field("imageType", &Image::type)
       .Field("fillAmount", &Image::fillAmount)
       .Field("fillHorizontal", &Image::fillHorizontal)
       .Field("preserveAspect", &Image::preserveAspect)

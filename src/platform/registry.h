@@ -100,6 +100,13 @@ class TypeBuilder {
                            }};
     return *this;
   }
+  template <class R>
+  TypeBuilder& Method(const std::string& name, R (T::*fn)() const) {
+    info_.methods[name] = {name, ArgKind::None, [fn](Component& c, const MessageArg&) {
+                             (static_cast<T&>(c).*fn)();
+                           }};
+    return *this;
+  }
   template <class R, class A>
   TypeBuilder& Method(const std::string& name, R (T::*fn)(A)) {
     using Plain = std::remove_cvref_t<A>;

@@ -65,7 +65,7 @@ struct RoutineWait {
   double seconds = 0;
   std::function<bool()> predicate;
   bool await_ready() const noexcept { return false; }
-  void await_suspend(Routine::Handle h);
+  void await_suspend(Routine::Handle h);  // takes the predicate over
   void await_resume() const noexcept {}
 };
 

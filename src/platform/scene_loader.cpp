@@ -1,5 +1,6 @@
 // Building objects from scene documents (screens, levels, templates) and copying live objects.
 #include <algorithm>
+#include <set>
 
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -35,8 +36,9 @@ class Builder {
   void ReadTransform(const json& j, GameObject* obj);
   void ReadComponents(const json& list, GameObject* obj, const std::string& path);
   void ReadComponentFields(const json& cj, Component* c, const std::string& path);
+  using Overridden = std::set<std::pair<const Component*, std::string>>;
   void ApplyOverride(GameObject* root, const std::string& key, const json& value,
-                     const std::string& rootPath);
+                     const std::string& rootPath, Overridden& done);
   bool ReadObjectProperty(GameObject* obj, const std::string& prop, const json& v);
   GameObject* BuildFromTemplate(const json& j, GameObject* parent, const std::string& parentPath,
                                 int depth);
@@ -173,7 +175,14 @@ GameObject* Builder::BuildFromTemplate(const json& j, GameObject* parent,
   ctx.file = "templates/" + name + ".json";
   ctx.scope = std::make_shared<IdScope>();
   ++templateDepth;
+  size_t outerFixups = ctx.fixups.size();
   GameObject* root = BuildObject(objs[0], parent, parentPath, depth);
+  // The template's references stay inside it: resolve them now, before "set" replaces the
+  // fields (and lists) they would be written into.
+  std::vector<std::function<void()>> own(ctx.fixups.begin() + static_cast<long>(outerFixups),
+                                         ctx.fixups.end());
+  ctx.fixups.resize(outerFixups);
+  for (auto& f : own) f();
   --templateDepth;
   ctx.file = outerFile;
   ctx.scope = outerScope;
@@ -189,7 +198,8 @@ GameObject* Builder::BuildFromTemplate(const json& j, GameObject* parent,
       ctx.field = "set";
       ctx.Error("expected an object of \"path:Component.field\": value");
     } else {
-      for (auto& [key, value] : j["set"].items()) ApplyOverride(root, key, value, rootPath);
+      Overridden done;
+      for (auto& [key, value] : j["set"].items()) ApplyOverride(root, key, value, rootPath, done);
     }
   }
   if (j.contains("components")) ReadComponents(j["components"], root, rootPath);
@@ -205,7 +215,7 @@ GameObject* Builder::BuildFromTemplate(const json& j, GameObject* parent,
 }
 
 void Builder::ApplyOverride(GameObject* root, const std::string& key, const json& value,
-                            const std::string& rootPath) {
+                            const std::string& rootPath, Overridden& done) {
   size_t colon = key.find(':');
   std::string path = colon == std::string::npos ? "" : key.substr(0, colon);
   std::string rest = colon == std::string::npos ? key : key.substr(colon + 1);
@@ -250,6 +260,11 @@ void Builder::ApplyOverride(GameObject* root, const std::string& key, const json
   const FieldInfo* f = target->typeInfo->FindField(field);
   if (!f) {
     ctx.Error("unknown field \"" + field + "\" of " + type);
+    return;
+  }
+  // A second read would replace a list whose references are still to be resolved.
+  if (!done.emplace(target, field).second) {
+    ctx.Error("the field is set twice");
     return;
   }
   f->read(*target, value, ctx);

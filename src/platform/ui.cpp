@@ -8,6 +8,9 @@
 
 // ---- canvas and rectangles -------------------------------------------------------------
 
+void Canvas::OnEnable() { gameObject->engine.canvases.push_back(this); }
+void Canvas::OnDisable() { std::erase(gameObject->engine.canvases, this); }
+
 Vec2 Canvas::size() const {
   auto& rs = gameObject->engine.renderState;
   float aspect = rs.screenHeight > 0 ? static_cast<float>(rs.screenWidth) / rs.screenHeight : 16.0f / 9;
@@ -92,7 +95,15 @@ void InvokeCalls(const std::vector<PersistentCall>& calls, const MessageArg* dyn
     GameObject* t = call.target.get();
     if (!t) continue;
     MessageArg arg = call.arg;
+    if (call.objectArg) arg = call.objectArg.get();
     if (dynamicArg && std::holds_alternative<std::monostate>(arg)) arg = *dynamicArg;
+    // Showing and hiding an object needs no component of its own.
+    if (call.method == "SetActive") {
+      bool on = true;
+      ConvertArg(arg, on);
+      t->SetActive(on);
+      continue;
+    }
     std::vector<Ptr<Component>> comps;
     for (auto& c : t->components()) comps.emplace_back(c.get());
     for (auto& c : comps)
@@ -185,9 +196,8 @@ void CollectUi(GameObject* o, std::vector<Component*>& out) {
 
 std::vector<GameObject*> Canvases(Engine& e) {
   std::vector<std::pair<int, GameObject*>> found;
-  for (auto& o : e.objects())
-    if (!o->isTemplate && o->activeInHierarchy())
-      if (auto* c = o->GetComponent<Canvas>()) found.push_back({c->sortingOrder, o.get()});
+  for (Canvas* c : e.canvases)
+    if (c->isActiveAndEnabled()) found.push_back({c->sortingOrder, c->gameObject});
   std::stable_sort(found.begin(), found.end(),
                    [](auto& a, auto& b) { return a.first < b.first; });
   std::vector<GameObject*> out;

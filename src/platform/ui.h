@@ -12,7 +12,8 @@ class Canvas : public Component {
  public:
   Vec2 referenceResolution{1920, 1080};
   int sortingOrder = 0;
-  void LateUpdate() override {}
+  void OnEnable() override;
+  void OnDisable() override;
   Vec2 size() const;         // canvas units: height 1080, width by the screen's shape
   float UnitsPerPixel() const;  // world units per canvas unit
   void Layout();             // follows the main camera

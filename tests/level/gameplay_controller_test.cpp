@@ -35,6 +35,16 @@ TEST(GameplayController, OpensTheChosenLevelAtSpeedOneWithTheTurtleAtItsStart) {
   EXPECT_TRUE(w.Errors().empty()) << w.Errors().front();
 }
 
+TEST(GameplayController, AMissingLevelLayoutReturnsToTheWorldMap) {
+  StubMenus menus;
+  TestWorld w(Fixtures(menus));
+  StartManagers(w);
+  OpenLevel(w, 3, 8);  // no such layout among the fixtures
+  w.Step(2);
+  EXPECT_EQ(w.engine().activeScreen(), "CategoryMenu");
+  EXPECT_EQ(w.CountLog("cannot load level \"World_3/8\""), 1);
+}
+
 TEST(GameplayController, ALevelWhoseScrollIsSavedStartsWithTheHintButtonGreyed) {
   StubMenus menus;
   TestWorld w(Fixtures(menus));

@@ -126,11 +126,11 @@ TEST(CategoryMenu, LevelButtonsFollowTheSavedRecord) {
   }
   EXPECT_FALSE(m.engine().ui->ClickByName(LevelButton(4)));
 
-  m.Click(LevelButton(5));
+  m.Click(LevelButton(2));
   m.w.Step();
   EXPECT_EQ(m.engine().activeScreen(), "World_1");
   EXPECT_EQ(AppManager::manager->resourcePath, "World_1");
-  EXPECT_EQ(AppManager::manager->levelneedtoLoad, 5);
+  EXPECT_EQ(AppManager::manager->levelneedtoLoad, 2);
   EXPECT_EQ(AppManager::manager->worldID, 1);
 }
 

@@ -19,6 +19,7 @@ class Probe : public Component {
   int count = 0;
   Ptr<GameObject> target;
   Ptr<Probe> peer;
+  std::vector<Ptr<GameObject>> links;
   Prefab spawn;        // copied once during the first Update
   bool quiet = false;  // no per-frame lines
 
@@ -102,6 +103,7 @@ inline void RegisterProbes(Registry& r) {
       .Field("count", &Probe::count)
       .Field("target", &Probe::target)
       .Field("peer", &Probe::peer)
+      .Field("links", &Probe::links)
       .Field("spawn", &Probe::spawn)
       .Field("quiet", &Probe::quiet)
       .Method("Ping", &Probe::Ping)

@@ -7,6 +7,7 @@
 #include "platform/resources.h"
 #include "probe.h"
 
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 namespace {
@@ -101,6 +102,9 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"OverrideOfAMissingChild",
                   R"([{"template": "ProbeCrate", "set": {"Handle:Probe.count": 1}}])",
                   "test layout: Crate: set.Handle:Probe.count: no child \"Handle\""},
+        ErrorCase{"FieldSetTwice",
+                  R"([{"template": "ProbeCrate", "set": {"Probe.count": 1, "Probe[0].count": 2}}])",
+                  "test layout: Crate: set.Probe[0].count: the field is set twice"},
         ErrorCase{"OverrideOfAnUnknownField",
                   R"([{"template": "ProbeCrate", "set": {"Lid:Probe.colour": 1}}])",
                   "test layout: Crate: set.Lid:Probe.colour: unknown field \"colour\""},
@@ -127,7 +131,8 @@ TEST(Loader, TemplatesTakeOverridesAndKeepTheirOwnIds) {
   auto roots = w.BuildAll(R"([
     {"template": "ProbeCrate", "name": "Crate1", "position": [3, 1], "set": {
        "Probe.count": 5, "Lid:Probe.count": 7, "Lid:position": [0, 2], "Lid:active": false,
-       "Lid:BoxCollider2D.enabled": false, "Probe.peer": {"ref": "other", "component": "Probe"}}},
+       "Lid:BoxCollider2D.enabled": false, "Probe.peer": {"ref": "other", "component": "Probe"},
+       "Probe.links": [{"ref": "other"}, {"ref": "other"}, {"ref": "second"}]}},
     {"template": "ProbeCrate", "name": "Crate2", "id": "second"},
     {"id": "other", "name": "Other", "components": [{"type": "Probe", "label": "other",
        "target": {"ref": "second"}}]}
@@ -148,6 +153,10 @@ TEST(Loader, TemplatesTakeOverridesAndKeepTheirOwnIds) {
   EXPECT_EQ(roots[1]->GetComponent<Probe>()->target.get(),
             roots[1]->transform.Find("Lid")->gameObject);
   EXPECT_EQ(roots[2]->GetComponent<Probe>()->target.get(), roots[1]);
+  // A list replaced by "set" holds only the new references.
+  EXPECT_THAT(crate->GetComponent<Probe>()->links, ElementsAre(roots[2], roots[2], roots[1]));
+  EXPECT_THAT(roots[1]->GetComponent<Probe>()->links,
+              ElementsAre(roots[1]->transform.Find("Lid")->gameObject));
 }
 
 TEST(Resources, MissingNamesGiveNothing) {

@@ -16,9 +16,15 @@ namespace {
 constexpr float kPixelsPerUnit = 100;  // sprite pixels per world unit
 constexpr int kMaxTiles = 4096;
 
-Uint8 U8(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
-SDL_Color ToSdl(Color c) { return {U8(c.r), U8(c.g), U8(c.b), U8(c.a)}; }
-Color Mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+Uint8 U8(float v) {
+  return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+}
+SDL_Color ToSdl(Color c) {
+  return {U8(c.r), U8(c.g), U8(c.b), U8(c.a)};
+}
+Color Mul(Color a, Color b) {
+  return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
 
 bool NearZeroAngle(float degrees) {
   float r = std::fmod(std::fabs(degrees), 360.0f);
@@ -32,10 +38,14 @@ struct Placement {
 };
 Placement ParsePlacement(const std::string& s) {
   Placement p;
-  if (s.find("Left") != std::string::npos) p = {0, p.y, TextAlign::Left};
-  else if (s.find("Right") != std::string::npos) p = {1, p.y, TextAlign::Right};
-  if (s.find("Upper") != std::string::npos) p.y = 0;
-  else if (s.find("Lower") != std::string::npos) p.y = 1;
+  if (s.find("Left") != std::string::npos)
+    p = {0, p.y, TextAlign::Left};
+  else if (s.find("Right") != std::string::npos)
+    p = {1, p.y, TextAlign::Right};
+  if (s.find("Upper") != std::string::npos)
+    p.y = 0;
+  else if (s.find("Lower") != std::string::npos)
+    p.y = 1;
   return p;
 }
 
@@ -81,7 +91,7 @@ SceneDrawer::~SceneDrawer() {
   if (dot_) SDL_DestroyTexture(dot_);
 }
 
-void SceneDrawer::SetView(Engine& engine) {
+void SceneDrawer::SetView() {
   int w = 1, h = 1;
   SDL_GetRendererOutputSize(renderer_, &w, &h);
   view_.w = std::max(1, w);
@@ -96,11 +106,10 @@ void SceneDrawer::SetView(Engine& engine) {
     ortho = cam->orthographicSize;
   }
   view_.ppu = view_.h / (2 * std::max(1e-3f, ortho));
-  (void)engine;
 }
 
 DrawResult SceneDrawer::Draw(Engine& engine, bool force, bool partial) {
-  SetView(engine);
+  SetView();
   cmds_.clear();
   verts_.clear();
   indices_.clear();
@@ -114,19 +123,20 @@ DrawResult SceneDrawer::Draw(Engine& engine, bool force, bool partial) {
 
   items_.clear();
   std::vector<GameObject*> canvases;
-  uint64_t seq = 0;
   for (auto& up : engine.objects()) {
     GameObject* o = up.get();
     if (o->isTemplate || !o->activeInHierarchy()) continue;
     for (auto& c : o->components()) {
       if (!c->enabled()) continue;
       if (auto* r = dynamic_cast<Renderer*>(c.get()))
-        items_.push_back({r->sortingLayerIndex(), r->sortingOrder, o->transform.position().z, seq++, r});
-      else if (dynamic_cast<Canvas*>(c.get()) && !(o->parent && o->parent->GetComponentInParent<Canvas>()))
+        items_.push_back({r->sortingLayerIndex(), r->sortingOrder, o->transform.position().z, r});
+      else if (dynamic_cast<Canvas*>(c.get()) &&
+               !(o->parent && o->parent->GetComponentInParent<Canvas>()))
         canvases.push_back(o);
     }
   }
-  // Farther objects (larger z, the camera looks along +z) first within a layer and order.
+  // Farther objects (larger z, the camera looks along +z) first within a layer and order;
+  // the rest in the order they were made.
   std::stable_sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
     if (a.layer != b.layer) return a.layer < b.layer;
     if (a.order != b.order) return a.order < b.order;
@@ -156,10 +166,11 @@ DrawResult SceneDrawer::Draw(Engine& engine, bool force, bool partial) {
 bool SceneDrawer::SameAsBefore(size_t i) const {
   const DrawCmd &a = cmds_[i], &b = prevCmds_[i];
   auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
-  if (a.kind != b.kind || a.textureId != b.textureId || a.hasSrc != b.hasSrc || a.exact != b.exact ||
-      a.hasCenter != b.hasCenter || a.flip != b.flip || a.angle != b.angle || a.count != b.count ||
-      a.indexCount != b.indexCount || !same(a.dst, b.dst) || !same(a.color, b.color) ||
-      (a.hasSrc && !same(a.src, b.src)) || (a.hasCenter && !same(a.center, b.center)))
+  if (a.kind != b.kind || a.textureId != b.textureId || a.hasSrc != b.hasSrc ||
+      a.exact != b.exact || a.hasCenter != b.hasCenter || a.flip != b.flip || a.angle != b.angle ||
+      a.count != b.count || a.indexCount != b.indexCount || !same(a.dst, b.dst) ||
+      !same(a.color, b.color) || (a.hasSrc && !same(a.src, b.src)) ||
+      (a.hasCenter && !same(a.center, b.center)))
     return false;
   if (a.kind != DrawCmd::Geometry) return true;
   return std::memcmp(verts_.data() + a.first, prevVerts_.data() + b.first,
@@ -178,7 +189,8 @@ SDL_Rect SceneDrawer::Bounds(const DrawCmd& c, const std::vector<SDL_Vertex>& ve
     x0 = y0 = 1e9f;
     x1 = y1 = -1e9f;
     for (SDL_FPoint p : {SDL_FPoint{c.dst.x, c.dst.y}, SDL_FPoint{c.dst.x + c.dst.w, c.dst.y},
-                         SDL_FPoint{c.dst.x, c.dst.y + c.dst.h}, SDL_FPoint{c.dst.x + c.dst.w, c.dst.y + c.dst.h}}) {
+                         SDL_FPoint{c.dst.x, c.dst.y + c.dst.h},
+                         SDL_FPoint{c.dst.x + c.dst.w, c.dst.y + c.dst.h}}) {
       float dx = p.x - o.x, dy = p.y - o.y;
       float rx = o.x + dx * cs - dy * sn, ry = o.y + dx * sn + dy * cs;
       x0 = std::min(x0, rx);
@@ -211,8 +223,10 @@ DrawResult SceneDrawer::Compare(bool force, bool partial) {
   for (size_t i = 0; i < cmds_.size(); ++i) {
     if (SameAsBefore(i)) continue;
     for (SDL_Rect b : {Bounds(cmds_[i], verts_), Bounds(prevCmds_[i], prevVerts_)}) {
-      if (SDL_RectEmpty(&dirty)) dirty = b;
-      else SDL_UnionRect(&dirty, &b, &dirty);
+      if (SDL_RectEmpty(&dirty))
+        dirty = b;
+      else
+        SDL_UnionRect(&dirty, &b, &dirty);
     }
   }
   SDL_Rect screen{0, 0, view_.w, view_.h};
@@ -221,7 +235,8 @@ DrawResult SceneDrawer::Compare(bool force, bool partial) {
     return r;
   }
   // Small changes are drawn alone; large ones as a whole frame.
-  r.full = !partial || static_cast<long>(dirty.w) * dirty.h * 2 > static_cast<long>(view_.w) * view_.h;
+  r.full =
+      !partial || static_cast<long>(dirty.w) * dirty.h * 2 > static_cast<long>(view_.w) * view_.h;
   r.dirty = dirty;
   return r;
 }
@@ -233,8 +248,10 @@ void SceneDrawer::Execute(const SDL_Rect* clip) {
       case DrawCmd::Clear:
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(renderer_, c.color.r, c.color.g, c.color.b, 255);
-        if (clip) SDL_RenderFillRect(renderer_, clip);  // clearing would ignore the clip
-        else SDL_RenderClear(renderer_);
+        if (clip)
+          SDL_RenderFillRect(renderer_, clip);  // clearing would ignore the clip
+        else
+          SDL_RenderClear(renderer_);
         break;
       case DrawCmd::Fill:
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
@@ -248,21 +265,24 @@ void SceneDrawer::Execute(const SDL_Rect* clip) {
         bool solid = c.color.a == 255;
         const SDL_Rect* src = c.hasSrc ? &c.src : nullptr;
         if (!c.exact) {
-          SDL_SetTextureBlendMode(c.texture, solid && c.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+          SDL_SetTextureBlendMode(c.texture,
+                                  solid && c.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
           SDL_RenderCopyF(renderer_, c.texture, src, &c.dst);
           break;
         }
         SDL_Rect d{static_cast<int>(c.dst.x), static_cast<int>(c.dst.y), static_cast<int>(c.dst.w),
                    static_cast<int>(c.dst.h)};
         if (c.count == 0) {
-          SDL_SetTextureBlendMode(c.texture, solid && c.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+          SDL_SetTextureBlendMode(c.texture,
+                                  solid && c.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
           SDL_RenderCopy(renderer_, c.texture, src, &d);
           break;
         }
         for (int i = c.first; i < c.first + c.count; ++i) {
           const RowBand& b = bands_[static_cast<size_t>(i)];
           SDL_Rect bs{0, b.y0, d.w, b.y1 - b.y0}, bd{d.x, d.y + b.y0, d.w, b.y1 - b.y0};
-          SDL_SetTextureBlendMode(c.texture, solid && b.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+          SDL_SetTextureBlendMode(c.texture,
+                                  solid && b.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
           SDL_RenderCopy(renderer_, c.texture, &bs, &bd);
         }
         break;
@@ -290,13 +310,18 @@ void SceneDrawer::Execute(const SDL_Rect* clip) {
 }
 
 void SceneDrawer::DrawRenderer(Renderer* r) {
-  if (auto* s = dynamic_cast<SpriteRenderer*>(r)) DrawSprite(*s);
-  else if (auto* l = dynamic_cast<LineRenderer*>(r)) DrawLine(*l);
-  else if (auto* p = dynamic_cast<ParticleSystem*>(r)) DrawParticles(*p);
-  else if (auto* t = dynamic_cast<TextMesh*>(r)) DrawTextMesh(*t);
+  if (auto* s = dynamic_cast<SpriteRenderer*>(r))
+    DrawSprite(*s);
+  else if (auto* l = dynamic_cast<LineRenderer*>(r))
+    DrawLine(*l);
+  else if (auto* p = dynamic_cast<ParticleSystem*>(r))
+    DrawParticles(*p);
+  else if (auto* t = dynamic_cast<TextMesh*>(r))
+    DrawTextMesh(*t);
 }
 
-void SceneDrawer::Copy(const SpriteCache::Entry& tex, const SDL_Rect* src, SDL_FRect dst, Color color) {
+void SceneDrawer::Copy(const SpriteCache::Entry& tex, const SDL_Rect* src, SDL_FRect dst,
+                       Color color) {
   DrawCmd c;
   c.kind = DrawCmd::Copy;
   c.texture = tex.texture;
@@ -330,7 +355,8 @@ void SceneDrawer::Copy(const TextRenderer::Entry& tex, SDL_FRect dst, Color colo
   c.textureId = tex.id;
   c.color = ToSdl(color);
   c.exact = true;
-  c.dst = {std::round(dst.x), std::round(dst.y), static_cast<float>(tex.w), static_cast<float>(tex.h)};
+  c.dst = {std::round(dst.x), std::round(dst.y), static_cast<float>(tex.w),
+           static_cast<float>(tex.h)};
   cmds_.push_back(c);
 }
 
@@ -378,7 +404,8 @@ void SceneDrawer::DrawSprite(const SpriteRenderer& s) {
   Vec3 scale = t.lossyScale();
   bool tiled = s.drawMode == SpriteDrawMode::Tiled && s.size.x > 0 && s.size.y > 0;
   Vec2 local = tiled ? s.size : natural;
-  float wpx = local.x * std::fabs(scale.x) * view_.ppu, hpx = local.y * std::fabs(scale.y) * view_.ppu;
+  float wpx = local.x * std::fabs(scale.x) * view_.ppu,
+        hpx = local.y * std::fabs(scale.y) * view_.ppu;
   if (wpx < 0.25f || hpx < 0.25f) return;
   SDL_FPoint c = view_.ToScreen(t.position());
   if (view_.Outside(c, 0.5f * std::hypot(wpx, hpx))) return;
@@ -525,8 +552,10 @@ void SceneDrawer::DrawInterface(GameObject* o) {
     auto* g = dynamic_cast<Graphic*>(c.get());
     if (!g || !g->enabled()) continue;
     Color tint = ControlTint(*g);
-    if (auto* img = dynamic_cast<Image*>(g)) DrawImage(*img, tint);
-    else if (auto* txt = dynamic_cast<Text*>(g)) DrawText(*txt, tint);
+    if (auto* img = dynamic_cast<Image*>(g))
+      DrawImage(*img, tint);
+    else if (auto* txt = dynamic_cast<Text*>(g))
+      DrawText(*txt, tint);
   }
   for (GameObject* ch : o->children) DrawInterface(ch);
 }
@@ -536,7 +565,8 @@ static bool ScreenRect(const RectTransform& r, const View& v, SDL_FRect& out) {
   r.WorldRect(mn, mx);
   SDL_FPoint a = v.ToScreen(mn), b = v.ToScreen(mx);
   out = {a.x, b.y, b.x - a.x, a.y - b.y};
-  return out.w > 0 && out.h > 0 && !(out.x > v.w || out.y > v.h || out.x + out.w < 0 || out.y + out.h < 0);
+  return out.w > 0 && out.h > 0 &&
+         !(out.x > v.w || out.y > v.h || out.x + out.w < 0 || out.y + out.h < 0);
 }
 
 void SceneDrawer::DrawImage(const Image& img, Color tint) {
@@ -548,8 +578,10 @@ void SceneDrawer::DrawImage(const Image& img, Color tint) {
   float fill = img.type == ImageType::Filled ? std::clamp(img.fillAmount, 0.0f, 1.0f) : 1.0f;
   if (fill <= 0) return;
   if (img.sprite.empty()) {
-    if (img.fillHorizontal) r.w *= fill;
-    else r = {r.x, r.y + r.h * (1 - fill), r.w, r.h * fill};
+    if (img.fillHorizontal)
+      r.w *= fill;
+    else
+      r = {r.x, r.y + r.h * (1 - fill), r.w, r.h * fill};
     DrawCmd c;
     c.kind = DrawCmd::Fill;
     c.dst = r;
@@ -566,7 +598,8 @@ void SceneDrawer::DrawImage(const Image& img, Color tint) {
     fit.y = r.y + (r.h - fit.h) / 2;
     r = fit;
   }
-  const SpriteCache::Entry* tex = sprites_.Get(img.sprite.name, std::max(r.w / natural.x, r.h / natural.y));
+  const SpriteCache::Entry* tex =
+      sprites_.Get(img.sprite.name, std::max(r.w / natural.x, r.h / natural.y));
   if (!tex) return;
   if (fill >= 1) {
     Copy(*tex, nullptr, r, color);
@@ -604,7 +637,7 @@ void SceneDrawer::DrawText(const Text& txt, Color tint) {
   style.align = place.align;
   const TextRenderer::Entry* e = texts_.Get(txt.text, style);
   if (!e) return;
-  SDL_FRect dst{r.x + (r.w - e->w) * place.x, r.y + (r.h - e->h) * place.y, static_cast<float>(e->w),
-                static_cast<float>(e->h)};
+  SDL_FRect dst{r.x + (r.w - e->w) * place.x, r.y + (r.h - e->h) * place.y,
+                static_cast<float>(e->w), static_cast<float>(e->h)};
   Copy(*e, dst, color);
 }

@@ -33,7 +33,9 @@ struct View {
   float cx = 0, cy = 0;  // world point at the window centre
   float ppu = 100;       // window pixels per world unit
   int w = 1, h = 1;
-  SDL_FPoint ToScreen(Vec2 p) const { return {w * 0.5f + (p.x - cx) * ppu, h * 0.5f - (p.y - cy) * ppu}; }
+  SDL_FPoint ToScreen(Vec2 p) const {
+    return {w * 0.5f + (p.x - cx) * ppu, h * 0.5f - (p.y - cy) * ppu};
+  }
   bool Outside(SDL_FPoint c, float radius) const {
     return c.x + radius < 0 || c.y + radius < 0 || c.x - radius > w || c.y - radius > h;
   }
@@ -85,10 +87,9 @@ class SceneDrawer {
   struct Item {
     int layer, order;
     float z;
-    uint64_t seq;
     Renderer* renderer;
   };
-  void SetView(Engine& engine);
+  void SetView();
   void DrawRenderer(Renderer* r);
   void DrawSprite(const SpriteRenderer& s);
   void DrawTiled(const SpriteRenderer& s, const SpriteCache::Entry& tex, Vec2 natural);

@@ -16,7 +16,9 @@ Vec2 InputMap::FromWindow(float x, float y) const {
   return {x * sx, pixelH_ - y * sy};
 }
 
-Vec2 InputMap::FromTouch(float nx, float ny) const { return {nx * pixelW_, (1 - ny) * pixelH_}; }
+Vec2 InputMap::FromTouch(float nx, float ny) const {
+  return {nx * pixelW_, (1 - ny) * pixelH_};
+}
 
 int InputMap::FingerIndex(SDL_FingerID id) {
   auto it = fingers_.find(id);
@@ -26,12 +28,18 @@ int InputMap::FingerIndex(SDL_FingerID id) {
 
 std::string InputMap::KeyName(SDL_Keycode key) {
   switch (key) {
-    case SDLK_ESCAPE: return "escape";
-    case SDLK_SPACE: return "space";
-    case SDLK_LSHIFT: return "left shift";
-    case SDLK_RSHIFT: return "right shift";
-    case SDLK_F11: return "f11";
-    default: return "";
+    case SDLK_ESCAPE:
+      return "escape";
+    case SDLK_SPACE:
+      return "space";
+    case SDLK_LSHIFT:
+      return "left shift";
+    case SDLK_RSHIFT:
+      return "right shift";
+    case SDLK_F11:
+      return "f11";
+    default:
+      return "";
   }
 }
 
@@ -46,10 +54,14 @@ static RawInputEvent Event(RawInputEvent::Kind kind, Vec2 p, int button = 0, int
 
 static int ButtonIndex(Uint8 b) {
   switch (b) {
-    case SDL_BUTTON_LEFT: return 0;
-    case SDL_BUTTON_RIGHT: return 1;
-    case SDL_BUTTON_MIDDLE: return 2;
-    default: return -1;
+    case SDL_BUTTON_LEFT:
+      return 0;
+    case SDL_BUTTON_RIGHT:
+      return 1;
+    case SDL_BUTTON_MIDDLE:
+      return 2;
+    default:
+      return -1;
   }
 }
 
@@ -64,7 +76,8 @@ void InputMap::Translate(const SDL_Event& e, std::vector<RawInputEvent>& out) {
       if (e.button.which == SDL_TOUCH_MOUSEID) return;
       int b = ButtonIndex(e.button.button);
       if (b < 0) return;
-      auto kind = e.type == SDL_MOUSEBUTTONDOWN ? RawInputEvent::PointerDown : RawInputEvent::PointerUp;
+      auto kind =
+          e.type == SDL_MOUSEBUTTONDOWN ? RawInputEvent::PointerDown : RawInputEvent::PointerUp;
       out.push_back(Event(kind, FromWindow(e.button.x, e.button.y), b));
       return;
     }
@@ -109,6 +122,7 @@ void InputMap::Translate(const SDL_Event& e, std::vector<RawInputEvent>& out) {
       out.push_back(k);
       return;
     }
-    default: return;
+    default:
+      return;
   }
 }

@@ -78,7 +78,8 @@ bool SdlAudio::Start(Voice& v, const AudioClip& clip, float from, bool loop) {
   if (!full) return false;
   Mix_Chunk* play = full;
   Uint32 offset = 0;
-  if (from > 0) offset = static_cast<Uint32>(from * frequency_) * static_cast<Uint32>(bytesPerFrame_);
+  if (from > 0)
+    offset = static_cast<Uint32>(from * frequency_) * static_cast<Uint32>(bytesPerFrame_);
   if (offset >= full->alen) {
     if (!loop) return false;  // nothing left of the clip
     offset = 0;
@@ -125,13 +126,16 @@ void SdlAudio::Apply(AudioSource& s, State& st, bool restart) {
     } else if (!paused_ && Mix_Paused(st.main.channel)) {
       Mix_Resume(st.main.channel);
     }
-  } else if (clip && s.time() > 0) {
-    if (alive) Mix_Pause(st.main.channel);  // paused mid-clip
+  } else if (clip && (s.time() > 0 || st.lastTime == 0)) {
+    // Paused mid-clip, or stopped or paused before the clip advanced (the engine does not
+    // tell which): silent, ready to go on.
+    if (alive) Mix_Pause(st.main.channel);
   } else {
-    Halt(st.main);
+    Halt(st.main);  // stopped or ended
   }
   if (Alive(st.main)) Mix_Volume(st.main.channel, VolumeFor(s));
   st.loop = s.loop;
+  st.lastTime = s.time();
 }
 
 void SdlAudio::SourceChanged(AudioSource& s, uint64_t frame) {
@@ -142,8 +146,10 @@ void SdlAudio::SourceChanged(AudioSource& s, uint64_t frame) {
   // PlayOneShot appends one entry and reports at once. Within a frame nothing else grows the
   // list; in a new frame older entries have advanced, so a fresh one is the one at 0.
   size_t added = 0;
-  if (st.seenFrame == frame) added = shots > st.seenShots ? shots - st.seenShots : 0;
-  else if (countChanged && shots && s.oneShots.back().elapsed == 0) added = 1;
+  if (st.seenFrame == frame)
+    added = shots > st.seenShots ? shots - st.seenShots : 0;
+  else if (countChanged && shots && s.oneShots.back().elapsed == 0)
+    added = 1;
   for (size_t i = shots - added; i < shots; ++i) {
     Voice v;
     if (s.oneShots[i].clip && Start(v, *s.oneShots[i].clip, 0, false)) {

@@ -46,6 +46,7 @@ class SdlAudio {
     const AudioClip* clip = nullptr;
     int playCount = 0;
     bool loop = false;
+    float lastTime = 0;  // the source's playing position when last seen
     size_t seenShots = 0;
     uint64_t seenFrame = 0;
   };

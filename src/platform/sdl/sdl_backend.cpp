@@ -20,7 +20,8 @@ bool ParseWindowSize(const std::string& text, int& w, int& h) {
   size_t x = text.find('x');
   if (x == std::string::npos || x == 0 || x + 1 >= text.size()) return false;
   auto number = [](const std::string& s, int& out) {
-    if (s.empty() || s.size() > 5 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (s.empty() || s.size() > 5 || s.find_first_not_of("0123456789") != std::string::npos)
+      return false;
     out = std::atoi(s.c_str());
     return out >= 64 && out <= 16384;
   };
@@ -49,7 +50,8 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowOptions& options, std::
     }
   }
   Uint32 flags = SDL_WINDOW_RESIZABLE | (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  b->window_ = SDL_CreateWindow("Shellwalk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  b->window_ =
+      SDL_CreateWindow("Shellwalk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
   if (!b->window_) {
     error = SDL_GetError();
     return nullptr;
@@ -61,7 +63,8 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowOptions& options, std::
   bool software = !wanted || !*wanted || SDL_strcasecmp(wanted, "software") == 0;
   if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   b->renderer_ = SDL_CreateRenderer(b->window_, -1, software ? SDL_RENDERER_SOFTWARE : 0);
-  if (!b->renderer_ && !software) b->renderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!b->renderer_ && !software)
+    b->renderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_SOFTWARE);
   if (!b->renderer_) {
     error = SDL_GetError();
     return nullptr;
@@ -125,20 +128,27 @@ void SdlBackend::SetVisible(bool shown) {
 
 void SdlBackend::HandleEvent(const SDL_Event& e) {
   switch (e.type) {
-    case SDL_QUIT: closeRequested_ = true; return;
+    case SDL_QUIT:
+      closeRequested_ = true;
+      return;
     case SDL_WINDOWEVENT:
-      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) SetVisible(true);
-      else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) SetVisible(false);
-      else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateSize();
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+        SetVisible(true);
+      else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+        SetVisible(false);
+      else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        UpdateSize();
       // The window system may have lost what was on screen.
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
-          e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+          e.window.event == SDL_WINDOWEVENT_RESTORED ||
+          e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
         redraw_ = true;
       return;
     case SDL_KEYDOWN:
       if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) ToggleFullscreen();
       break;
-    default: break;
+    default:
+      break;
   }
   input_.Translate(e, pending_);
 }
@@ -165,7 +175,8 @@ void SdlBackend::WaitUntil(Uint64 deadline) {
 
 int SdlBackend::refreshRate() const {
   SDL_DisplayMode mode;
-  if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) return mode.refresh_rate;
+  if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
+    return mode.refresh_rate;
   int display = SDL_GetWindowDisplayIndex(window_);
   if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0)
     return mode.refresh_rate;
@@ -184,11 +195,13 @@ void SdlBackend::Render(Engine& engine) {
   if (engine.renderState.cursorChanges != appliedCursorChanges_) CursorChanged(engine);
   bool wantShot = !screenshotFile_.empty() && !screenshotTaken_;
   // A frame equal to the one on screen is not drawn again; with the software renderer a
-  // small change is drawn and sent to the window alone.
-  DrawResult r = drawer_->Draw(engine, redraw_ || wantShot, partialPresent_);
+  // small change is drawn and sent to the window alone. Its picture is what the window
+  // shows, kept across frames, so a screenshot of it also shows that partial redraws left
+  // nothing stale.
+  DrawResult r = drawer_->Draw(engine, redraw_ || (wantShot && !partialPresent_), partialPresent_);
   redraw_ = false;
+  if (wantShot) TakeScreenshot();
   if (r.drawn) {
-    if (wantShot) TakeScreenshot();
     if (r.full) {
       SDL_RenderPresent(renderer_);
     } else {
@@ -235,8 +248,10 @@ void SdlBackend::CursorChanged(Engine& engine) {
 }
 
 void SdlBackend::KeepAwakeChanged(bool on) {
-  if (on) SDL_DisableScreenSaver();
-  else SDL_EnableScreenSaver();
+  if (on)
+    SDL_DisableScreenSaver();
+  else
+    SDL_EnableScreenSaver();
 }
 
 void SdlBackend::RequestScreenshot(const std::string& file) {

@@ -50,6 +50,7 @@ class SdlBackend : public Backend {
   bool closeRequested() const { return closeRequested_; }
   void ToggleFullscreen();
   const std::string& rendererName() const { return rendererName_; }
+  SDL_Window* window() const { return window_; }
 
   // The next rendered frame is also written to file as PNG.
   void RequestScreenshot(const std::string& file);

@@ -10,11 +10,12 @@
 #include "platform/resources.h"
 
 namespace {
+constexpr float kPixelsPerUnit = 100;  // sprite pixels per world unit
 constexpr int kStepsPerOctave = 4;
 constexpr int kMinStep = -6 * kStepsPerOctave;  // 1/64 of the sprite's own size
 constexpr int kMaxStep = 3 * kStepsPerOctave;   // 8 times
 constexpr uint64_t kKeepFrames = 600;           // unused textures go after about 10 s
-constexpr int kSettleFrames = 30;  // a size held this long gets a texture of its own
+constexpr int kSettleFrames = 30;               // a size held this long gets a texture of its own
 }  // namespace
 
 SpriteCache::SpriteCache(SDL_Renderer* renderer, Resources& resources)
@@ -56,7 +57,7 @@ SDL_Surface* SpriteCache::LoadSurface(const std::string& name, float scale) {
   if (file.empty()) return nullptr;
   SDL_Surface* s = nullptr;
   if (file.ends_with(".svg")) {
-    Vec2 size = resources_.SpriteSize(name) * 100.0f * scale;
+    Vec2 size = resources_.SpriteSize(name) * (kPixelsPerUnit * scale);
     int w = std::clamp(static_cast<int>(std::lround(size.x)), 1, maxTexture_);
     int h = std::clamp(static_cast<int>(std::lround(size.y)), 1, maxTexture_);
     SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
@@ -78,7 +79,8 @@ SDL_Surface* SpriteCache::LoadSurface(const std::string& name, float scale) {
 std::vector<RowBand> FindRowBands(const SDL_Surface* argb) {
   std::vector<RowBand> bands;
   for (int y = 0; y < argb->h; ++y) {
-    auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) + y * argb->pitch);
+    auto* row =
+        reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) + y * argb->pitch);
     Uint32 all = 0xFFFFFFFF, any = 0;
     for (int x = 0; x < argb->w; ++x) {
       all &= row[x];
@@ -86,8 +88,10 @@ std::vector<RowBand> FindRowBands(const SDL_Surface* argb) {
     }
     if ((any >> 24) == 0) continue;  // nothing to draw in this row
     bool opaque = (all >> 24) == 0xFF;
-    if (!bands.empty() && bands.back().y1 == y && bands.back().opaque == opaque) ++bands.back().y1;
-    else bands.push_back({y, y + 1, opaque});
+    if (!bands.empty() && bands.back().y1 == y && bands.back().opaque == opaque)
+      ++bands.back().y1;
+    else
+      bands.push_back({y, y + 1, opaque});
   }
   return bands;
 }
@@ -105,7 +109,8 @@ bool SpriteCache::MakeTexture(SDL_Surface* s, Entry& e) {
   SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, argb);
   if (t) {
     e.bands = FindRowBands(argb);
-    e.opaque = e.bands.size() == 1 && e.bands[0].opaque && e.bands[0].y0 == 0 && e.bands[0].y1 == argb->h;
+    e.opaque =
+        e.bands.size() == 1 && e.bands[0].opaque && e.bands[0].y0 == 0 && e.bands[0].y1 == argb->h;
     e.w = argb->w;
     e.h = argb->h;
   }
@@ -125,8 +130,6 @@ bool SpriteCache::Fill(Entry& e, const std::string& name, bool svg, float scale)
   bool made = MakeTexture(s, e);
   SDL_FreeSurface(s);
   if (!made) return false;
-  Vec2 natural = resources_.SpriteSize(name) * 100.0f;
-  e.scale = natural.x > 0 ? e.w / natural.x : 1.0f;
   e.wantFrames = 0;
   return true;
 }
@@ -150,7 +153,9 @@ const SpriteCache::Entry* SpriteCache::Get(const std::string& name, float pixelS
   }
   if (!e.texture) return nullptr;
   // A sprite that settles at a size other than its texture's gets a 1:1 texture, once.
-  if (svg && std::fabs(pixelScale - e.scale) > e.scale * 0.005f) {
+  Vec2 want = resources_.SpriteSize(name) * (kPixelsPerUnit * pixelScale);
+  bool fits = std::fabs(want.x - e.w) < 1 && std::fabs(want.y - e.h) < 1;
+  if (svg && !fits) {
     if (std::fabs(pixelScale - e.wantScale) <= e.wantScale * 1e-4f) {
       if (++e.wantFrames >= kSettleFrames) Fill(e, name, svg, pixelScale);
     } else {

@@ -26,9 +26,9 @@ class SpriteCache {
  public:
   struct Entry {
     SDL_Texture* texture = nullptr;
-    uint64_t id = 0;    // new for every texture made, so a redraw can tell textures apart
-    int w = 0, h = 0;   // texture size in pixels
-    float scale = 1;    // texture pixels per sprite pixel
+    uint64_t id = 0;      // new for every texture made, so a redraw can tell textures apart
+    int w = 0, h = 0;     // texture size in pixels
+    float scale = 1;      // texture pixels per sprite pixel
     bool opaque = false;  // every pixel fully covers: drawn without blending
     std::vector<RowBand> bands;
     float wantScale = 0;
@@ -63,7 +63,7 @@ class SpriteCache {
   Resources& resources_;
   std::map<std::pair<std::string, int>, Entry> entries_;
   std::map<std::string, std::string> files_;  // name -> file ("" = missing, reported once)
-  std::vector<SDL_Texture*> retired_;  // replaced this frame; freed once the frame is drawn
+  std::vector<SDL_Texture*> retired_;         // replaced this frame; freed once the frame is drawn
   uint64_t frame_ = 0;
   int rasterisations_ = 0;
   int maxTexture_ = 8192;

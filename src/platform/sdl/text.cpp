@@ -29,9 +29,12 @@ uint32_t NextCodePoint(std::string_view s, size_t& i) {
   return cp;
 }
 
-bool IsKana(uint32_t c) { return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x31F0 && c <= 0x31FF); }
+bool IsKana(uint32_t c) {
+  return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x31F0 && c <= 0x31FF);
+}
 bool IsHangul(uint32_t c) {
-  return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F) || (c >= 0xAC00 && c <= 0xD7AF);
+  return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F) ||
+         (c >= 0xAC00 && c <= 0xD7AF);
 }
 bool IsHanOrCjkPunctuation(uint32_t c) {
   return (c >= 0x2E80 && c <= 0x2FDF) || (c >= 0x3000 && c <= 0x303F) ||
@@ -80,8 +83,10 @@ TTF_Font* TextRenderer::Font(FontFace face, bool bold) {
     f = open(false);  // no bold file: embolden the regular face
     if (f) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
   }
-  if (!f) Log::Error(std::string("cannot open a font: ") + TTF_GetError());
-  else TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
+  if (!f)
+    Log::Error(std::string("cannot open a font: ") + TTF_GetError());
+  else
+    TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
   fonts_[key] = f;
   return f;
 }

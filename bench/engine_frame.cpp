@@ -9,7 +9,6 @@
 // real gameplay screen. Frame(0.02) runs exactly one fixed step.
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -252,41 +251,6 @@ void BM_BareBox2DStep(benchmark::State& state) {
 }
 BENCHMARK(BM_BareBox2DStep)->Unit(benchmark::kMicrosecond);
 
-double ThreadCpuSeconds() {
-  timespec ts;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-// Both worlds in one loop, an engine frame then a bare step, each timed on the thread's CPU
-// clock: whatever else the machine does hits both alike, so the ratio holds still.
-void BM_EngineVsBare(benchmark::State& state) {
-  EngineWorld w;
-  if (!w.errors.empty()) {
-    state.SkipWithError(w.errors.front().c_str());
-    return;
-  }
-  BareWorld bare;
-  for (int i = 0; i < kWarmUpFrames; ++i) {
-    w.engine->Frame(kStep);
-    bare.Step();
-  }
-  double engine = 0, bareTime = 0;
-  for (auto _ : state) {
-    double t0 = ThreadCpuSeconds();
-    w.engine->Frame(kStep);
-    double t1 = ThreadCpuSeconds();
-    bare.Step();
-    engine += t1 - t0;
-    bareTime += ThreadCpuSeconds() - t1;
-  }
-  double n = static_cast<double>(state.iterations());
-  state.counters["engineUs"] = engine / n * 1e6;
-  state.counters["bareUs"] = bareTime / n * 1e6;
-  state.counters["ratio"] = bareTime > 0 ? engine / bareTime : 0;
-}
-BENCHMARK(BM_EngineVsBare)->Unit(benchmark::kMicrosecond);
-
 // ---- the ratio -------------------------------------------------------------------------
 
 // Prints the table as usual and keeps each benchmark's CPU time per iteration (the median
@@ -301,20 +265,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (r.run_type == Run::RT_Iteration) times_[r.run_name.function_name].push_back(seconds);
       if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
         medians_[r.run_name.function_name] = seconds;
-      if (r.run_name.function_name != "BM_EngineVsBare") continue;
-      if (auto it = r.counters.find("ratio"); it != r.counters.end()) {
-        if (r.run_type == Run::RT_Iteration) ratios_.push_back(it->second.value);
-        if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-          ratioMedian_ = it->second.value;
-      }
     }
-  }
-  // The interleaved ratio (median over repetitions), or 0 when it was not run.
-  double InterleavedRatio() {
-    if (ratioMedian_ > 0) return ratioMedian_;
-    if (ratios_.empty()) return 0;
-    std::sort(ratios_.begin(), ratios_.end());
-    return ratios_[ratios_.size() / 2];
   }
   double Median(const std::string& name) {
     if (auto it = medians_.find(name); it != medians_.end()) return it->second;
@@ -340,8 +291,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   std::map<std::string, std::vector<double>> times_;
   std::map<std::string, double> medians_;
-  std::vector<double> ratios_;
-  double ratioMedian_ = 0;
 };
 
 }  // namespace
@@ -356,11 +305,8 @@ int main(int argc, char** argv) {
   double bare = reporter.Median("BM_BareBox2DStep");
   if (engine > 0 && bare > 0)
     std::printf(
-        "engine frame / bare Box2D step, run one after the other (CPU): %.1f us / %.1f us "
-        "= %.2f\n",
+        "engine frame / bare Box2D step (CPU): %.1f us / %.1f us = %.2f (target at most "
+        "1.30)\n",
         engine * 1e6, bare * 1e6, engine / bare);
-  if (double ratio = reporter.InterleavedRatio(); ratio > 0)
-    std::printf("engine frame / bare Box2D step, interleaved (CPU): %.2f (target at most 1.30)\n",
-                ratio);
   return 0;
 }

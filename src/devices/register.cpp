@@ -6,6 +6,8 @@
 #include "devices/gloves.h"
 #include "devices/mag_glass.h"
 #include "devices/pipes.h"
+#include "devices/flippers.h"
+#include "devices/webs.h"
 
 #include "app/game_register.h"
 #include "platform/registry.h"
@@ -21,4 +23,6 @@ void RegisterDevices(Registry& r) {
   RegisterGloves(r);
   RegisterFrogs(r);
   RegisterMagGlass(r);
+  RegisterSpiderWebs(r);
+  RegisterFlippers(r);
 }

@@ -56,7 +56,10 @@ Engine::Engine(EngineConfig cfg) : config(std::move(cfg)) {
 }
 
 Engine::~Engine() {
-  // Tear down every object with its hooks, persistent ones too, while services still exist.
+  // Tear down every object with its hooks, persistent ones too, while services still exist;
+  // the hooks run against this engine even when another one is current.
+  Engine* before = gCurrent;
+  gCurrent = this;
   buildDepth_ = 0;
   std::vector<GameObject*> roots;
   for (auto& o : objects_)
@@ -67,7 +70,7 @@ Engine::~Engine() {
     if (r.handle) r.handle.destroy();
   routines_.clear();
   physics.reset();
-  gCurrent = previous_;
+  gCurrent = before == this ? previous_ : before;
 }
 
 std::unique_ptr<Component> Engine::CreateComponent(const std::string& typeName) const {

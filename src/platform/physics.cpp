@@ -21,7 +21,8 @@ bool NearlyEqual(Vec2 a, Vec2 b) { return std::fabs(a.x - b.x) < 1e-6f && std::f
 
 // Box2D reports one contact per fixture pair; the pair key orders the two colliders.
 PhysicsWorld::PairKey KeyOf(Collider2D* a, Collider2D* b) {
-  return a < b ? PhysicsWorld::PairKey{a, b} : PhysicsWorld::PairKey{b, a};
+  return a->creationIndex < b->creationIndex ? PhysicsWorld::PairKey{a, b}
+                                             : PhysicsWorld::PairKey{b, a};
 }
 
 void ShapeDef(b2FixtureDef& def, Collider2D* c, const b2Shape* shape) {
@@ -122,6 +123,11 @@ void AddBox(b2Body* body, Collider2D* c, const Placement& pl, Vec2 center, Vec2 
 float MaxAbs(Vec2 s) { return std::max(std::fabs(s.x), std::fabs(s.y)); }
 
 }  // namespace
+
+bool PhysicsWorld::PairKey::operator<(const PairKey& o) const {
+  if (a->creationIndex != o.a->creationIndex) return a->creationIndex < o.a->creationIndex;
+  return b->creationIndex < o.b->creationIndex;
+}
 
 // ---- shapes ----------------------------------------------------------------------------
 
@@ -509,6 +515,9 @@ void PhysicsWorld::RebuildCollider(Collider2D* c) {
   c->builtPos = relPos;
   c->builtRot = relRot;
   c->builtScale = ws;
+  c->builtOffset = c->offset;
+  c->builtTrigger = c->isTrigger;
+  c->RememberShape();
   c->needsRebuild = false;
   if (rb) rb->ApplySettings();
   if (old && old != rb && old->body) old->ApplySettings();
@@ -532,8 +541,8 @@ void PhysicsWorld::PushTransforms() {
   }
   for (auto* c : colliders_) {
     Transform& t = c->transform();
-    if (!c->needsRebuild && !t.physicsDirty) continue;
-    if (c->needsRebuild || !c->body) {
+    if (!c->needsRebuild && !t.physicsDirty && !c->ShapeDataChanged()) continue;
+    if (c->needsRebuild || !c->body || c->ShapeDataChanged()) {
       RebuildCollider(c);
       continue;
     }

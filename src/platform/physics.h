@@ -54,7 +54,15 @@ class Collider2D : public Component {
   Vec2 builtPos{};
   float builtRot = 0;
   Vec3 builtScale{};
+  Vec2 builtOffset{};
+  bool builtTrigger = false;
   bool needsRebuild = true;
+  // True when the shape's own data changed since its fixtures were built.
+  bool ShapeDataChanged() const {
+    return !(offset == builtOffset) || isTrigger != builtTrigger || OwnShapeChanged();
+  }
+  virtual bool OwnShapeChanged() const { return false; }
+  virtual void RememberShape() {}
   bool registered = false;
 
   // Adds the Box2D shapes for this collider, in body space.
@@ -65,12 +73,19 @@ class BoxCollider2D : public Collider2D {
  public:
   Vec2 size{1, 1};
   float edgeRadius = 0;
+  Vec2 built_size{};
+  float built_edgeRadius{};
+  bool OwnShapeChanged() const override { return !(built_size == size) || !(built_edgeRadius == edgeRadius); }
+  void RememberShape() override { built_size = size; built_edgeRadius = edgeRadius; }
   void BuildShapes(b2Body* body, Vec2 relPos, float relRot, Vec2 scale) override;
 };
 
 class CircleCollider2D : public Collider2D {
  public:
   float radius = 0.5f;
+  float built_radius{};
+  bool OwnShapeChanged() const override { return !(built_radius == radius); }
+  void RememberShape() override { built_radius = radius; }
   void BuildShapes(b2Body* body, Vec2 relPos, float relRot, Vec2 scale) override;
 };
 
@@ -78,18 +93,27 @@ class CapsuleCollider2D : public Collider2D {
  public:
   Vec2 size{0.5f, 1};
   CapsuleDirection direction = CapsuleDirection::Vertical;
+  Vec2 built_size{};
+  bool OwnShapeChanged() const override { return !(built_size == size); }
+  void RememberShape() override { built_size = size; }
   void BuildShapes(b2Body* body, Vec2 relPos, float relRot, Vec2 scale) override;
 };
 
 class PolygonCollider2D : public Collider2D {
  public:
   std::vector<Vec2> points;  // one simple polygon, any winding, convex or not
+  std::vector<Vec2> built_points{};
+  bool OwnShapeChanged() const override { return !(built_points == points); }
+  void RememberShape() override { built_points = points; }
   void BuildShapes(b2Body* body, Vec2 relPos, float relRot, Vec2 scale) override;
 };
 
 class EdgeCollider2D : public Collider2D {
  public:
   std::vector<Vec2> points{{-0.5f, 0}, {0.5f, 0}};
+  std::vector<Vec2> built_points{};
+  bool OwnShapeChanged() const override { return !(built_points == points); }
+  void RememberShape() override { built_points = points; }
   void BuildShapes(b2Body* body, Vec2 relPos, float relRot, Vec2 scale) override;
 };
 
@@ -211,7 +235,8 @@ class PhysicsWorld {
   struct PairKey {
     Collider2D* a;
     Collider2D* b;
-    bool operator<(const PairKey& o) const { return a < o.a || (a == o.a && b < o.b); }
+    // Ordered by creation, never by address, so that event order is the same every run.
+    bool operator<(const PairKey& o) const;
   };
   struct Pair {
     Ptr<Collider2D> a, b;

@@ -1,5 +1,6 @@
 // Registers every component type of this folder, one function per hazard family.
 #include "app/game_register.h"
+#include "hazards/cactus.h"
 #include "hazards/rats.h"
 #include "hazards/snow.h"
 #include "platform/registry.h"
@@ -7,4 +8,5 @@
 void RegisterHazards(Registry& r) {
   RegisterRats(r);
   RegisterSnow(r);
+  RegisterCactus(r);
 }

@@ -165,6 +165,10 @@ void RunHarness::ApplyStep(const ScriptStep& s, long frame) {
   Vec2 to = s.kind == "swipe" ? s.point2 : p;
   gestures_.push_back({frame, frame + frames, p, to, true});
   Vec2 sp = ToScreen(p);
+  // An interface control above the point takes the press: say so rather than lose it quietly.
+  if (engine_.ui->PointerOverUi({sp.x, sp.y, 0}))
+    err("the " + s.kind + " at (" + std::to_string(p.x) + ", " + std::to_string(p.y) +
+        ") lands on an interface element, not on the level");
   engine_.input->Queue({RawInputEvent::PointerMove, sp, 0});
   engine_.input->Queue({RawInputEvent::PointerDown, sp, 0});
 }
@@ -193,7 +197,14 @@ json RunHarness::Run(const RunRequest& req) {
     for (auto& k : keysToRelease_) engine_.input->Queue({RawInputEvent::KeyUp, {}, 0, 0, k});
     keysToRelease_.clear();
     FeedGestures(frame);
-    while (next < req.steps.size() && req.steps[next].at <= t + 1e-9) ApplyStep(req.steps[next++], frame);
+    // One pointer gesture at a time: a tap due while another is still down waits for it.
+    while (next < req.steps.size() && req.steps[next].at <= t + 1e-9) {
+      const ScriptStep& s = req.steps[next];
+      bool pointer = s.kind == "tap" || s.kind == "hold" || s.kind == "swipe";
+      if (pointer && !gestures_.empty()) break;
+      ApplyStep(s, frame);
+      ++next;
+    }
     engine_.Frame(kFrame);
     if (engine_.quitRequested) break;
     if (hooks.resultShownFor && hooks.resultShownFor(engine_) >= 1.0) {

@@ -428,8 +428,8 @@ void RoutineWait::await_suspend(Routine::Handle h) {
   auto& s = h.promise().state;
   Engine& e = Engine::Current();
   s.wait = kind;
-  // Moved, not copied: GCC 12 may destroy the awaiter of a co_await twice.
-  s.predicate = std::move(predicate);
+  s.predicate = predicate ? std::move(*predicate) : std::function<bool()>{};
+  delete predicate;
   if (kind == WaitKind::GameSeconds) s.until = e.time.time + seconds;
   if (kind == WaitKind::RealSeconds) s.until = e.time.unscaledTime + seconds;
   s.afterFrame = e.time.frameCount;

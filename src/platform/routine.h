@@ -60,19 +60,27 @@ class Routine {
 };
 
 // Awaitables. Each records what the routine waits for; the engine resumes it when due.
+// The awaiter is trivially destructible on purpose: GCC 12 may destroy the temporaries of a
+// co_await expression twice, so the predicate lives on the heap and the routine's state takes
+// it over when the routine suspends.
 struct RoutineWait {
   WaitKind kind;
   double seconds = 0;
-  std::function<bool()> predicate;
+  std::function<bool()>* predicate = nullptr;  // owned until await_suspend takes it
   bool await_ready() const noexcept { return false; }
-  void await_suspend(Routine::Handle h);  // takes the predicate over
+  void await_suspend(Routine::Handle h);
   void await_resume() const noexcept {}
 };
 
-inline RoutineWait WaitSeconds(double s) { return {WaitKind::GameSeconds, s, {}}; }
-inline RoutineWait WaitRealSeconds(double s) { return {WaitKind::RealSeconds, s, {}}; }
-inline RoutineWait NextFrame() { return {WaitKind::NextFrame, 0, {}}; }
-inline RoutineWait WaitUntil(std::function<bool()> p) { return {WaitKind::Until, 0, std::move(p)}; }
-inline RoutineWait WaitWhile(std::function<bool()> p) {
-  return {WaitKind::Until, 0, [p = std::move(p)] { return !p(); }};
+inline RoutineWait WaitSeconds(double s) { return {WaitKind::GameSeconds, s, nullptr}; }
+inline RoutineWait WaitRealSeconds(double s) { return {WaitKind::RealSeconds, s, nullptr}; }
+inline RoutineWait NextFrame() { return {WaitKind::NextFrame, 0, nullptr}; }
+template <class F>
+RoutineWait WaitUntil(F&& p) {
+  return {WaitKind::Until, 0, new std::function<bool()>(std::forward<F>(p))};
+}
+template <class F>
+RoutineWait WaitWhile(F&& p) {
+  return {WaitKind::Until, 0,
+          new std::function<bool()>([q = std::function<bool()>(std::forward<F>(p))] { return !q(); })};
 }

@@ -646,7 +646,8 @@ void PhysicsWorld::WriteBack() {
         p.y = rb->frozenPos.y;
         v.y = 0;
       }
-      b->SetTransform(ToB2(p), b->GetAngle());
+      // Only a body that drifted off its line is moved back: each move re-inserts its shapes.
+      if (!NearlyEqual(p, FromB2(b->GetPosition()))) b->SetTransform(ToB2(p), b->GetAngle());
       b->SetLinearVelocity(v);
     }
     float r = b->GetAngle() * kRad2Deg;

@@ -1,0 +1,239 @@
+// One gameplay frame (1/60 s) of a hazard-heavy level: 10 rats with health bars patrolling a
+// shelf, 4 crushers rising and slamming, and 4 arrow shooters keeping about 20 horizontal
+// arrows in flight across the sky. Box2D's own profile gives the time of each step inside the
+// frame; after the table the program prints the game logic per frame (the frame less its
+// Box2D steps) against the budget of 60 us.
+//
+// The level: ground and a wall the turtle keeps walking into (so it stays alive and busy), a
+// walled shelf above for the rats (their lines of sight run along it and never meet the
+// turtle), the crushers on the ground far from the turtle, the shooters at x = 45 firing
+// toward -x at heights 9 to 12 (each arrow lives about 7.9 s until it passes x = -50, one
+// shot every 1.58 s per shooter), the start marker, the exit and the kill boundary; on the
+// screen a canvas with the star icons, a hidden result panel and the rats' bars, the camera.
+#include <benchmark/benchmark.h>
+#include <box2d/box2d.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "hazards/blades.h"
+#include "hazards/projectiles.h"
+#include "hazards/rats.h"
+#include "level/result_panel.h"
+#include "level/turtle.h"
+#include "platform/engine.h"
+#include "platform/physics.h"
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+constexpr float kStep = 0.02f;
+constexpr int kWarmUpFrames = 540;  // 9 s: the arrow stream is full, rats and crushers cycle
+constexpr double kBudgetUs = 60;
+constexpr int kRats = 10;
+constexpr int kCrushers = 4;
+constexpr int kShooters = 4;
+
+json At(float x, float y) {
+  return json::array({x, y});
+}
+
+json Box(const std::string& name, float x, float y, float w, float h, bool trigger,
+         const std::string& tag = "Untagged") {
+  return {{"name", name},
+          {"tag", tag},
+          {"position", At(x, y)},
+          {"components", {{{"type", "BoxCollider2D"}, {"size", {w, h}}, {"isTrigger", trigger}}}}};
+}
+
+json LevelObjects() {
+  json k = json::array();
+  k.push_back(Box("Ground", 0, -0.5f, 60, 1, false, "Platform"));
+  k.push_back(Box("Wall", 1.2f, 1.0f, 0.4f, 2, false, "Platform"));
+  k.push_back({{"template", "Respawn"}, {"position", At(0, 0.42f)}});
+  k.push_back({{"template", "GameFinish"}, {"position", At(26, 1.1f)}});
+  k.push_back({{"template", "OutBox"}, {"position", At(0, -6)}});
+  // The rats' shelf, walled at both ends, 4 above the ground.
+  k.push_back(Box("Shelf", 10, 3.5f, 22, 1, false, "Platform"));
+  k.push_back(Box("ShelfLeft", -1.2f, 5, 0.4f, 2, false, "Platform"));
+  k.push_back(Box("ShelfRight", 21.2f, 5, 0.4f, 2, false, "Platform"));
+  for (int i = 0; i < kRats; ++i) {
+    float x = 1.0f + 2.0f * i;
+    k.push_back({{"template", "Rat"},
+                 {"name", "Rat" + std::to_string(i)},
+                 {"position", At(x, 4.45f)},
+                 {"set",
+                  {{"RatController.posA", {x - 0.8f, 0, 0}},
+                   {"RatController.posB", {x + 0.8f, 0, 0}},
+                   {"RatController.healthBar", "RatHealthBar"}}}});
+  }
+  for (int i = 0; i < kCrushers; ++i)
+    k.push_back(
+        {{"template", "Crusher"},
+         {"name", "Crusher" + std::to_string(i)},
+         {"position", At(-20.0f + 3 * i, 1)},
+         {"set", {{"Crusher.speed", 2}, {"Crusher.distance", 2}, {"Crusher.waitTime", 2}}}});
+  for (int i = 0; i < kShooters; ++i)
+    k.push_back({{"template", "ArrowShooter"},
+                 {"name", "Shooter" + std::to_string(i)},
+                 {"position", At(45, 9.0f + i)},
+                 {"rotation", 90},
+                 {"set",
+                  {{"ArrowShooter.sideWay", true},
+                   {"ArrowShooter.firstMove", 0.4f * i},
+                   {"ArrowShooter.repeatMove", 1.58f}}}});
+  return k;
+}
+
+json LevelDocument() {
+  json objects = json::array();
+  objects.push_back({{"name", "Main Camera"},
+                     {"tag", "MainCamera"},
+                     {"position", {0, 0, -10}},
+                     {"components", {{{"type", "Camera"}, {"orthographicSize", 4.909091}}}}});
+  objects.push_back({{"id", "canvas"},
+                     {"name", "Canvas"},
+                     {"tag", "Canvas"},
+                     {"components", {{{"type", "Canvas"}}}},
+                     {"children",
+                      {{{"id", "i0"}, {"name", "StarIcon1"}, {"active", false}},
+                       {{"id", "i1"}, {"name", "StarIcon2"}, {"active", false}},
+                       {{"id", "i2"}, {"name", "StarIcon3"}, {"active", false}},
+                       {{"id", "panel"}, {"name", "ResultPanel"}, {"active", false}}}}});
+  objects.push_back(
+      {{"template", "Turtle"},
+       {"id", "turtle"},
+       {"position", At(0, 0.42f)},
+       {"set",
+        {{"TurtleController.levelCompleted", {{"ref", "panel"}}},
+         {"TurtleController.canvasStars", {{{"ref", "i0"}}, {{"ref", "i1"}}, {{"ref", "i2"}}}}}}});
+  objects.push_back(
+      {{"template", "LevelRoot"}, {"name", "World_6_4"}, {"children", LevelObjects()}});
+  return {{"format", 1}, {"objects", objects}};
+}
+
+int Count(const Engine& e, const std::string& name) {
+  int n = 0;
+  for (auto& o : e.objects())
+    if (o->name == name && !o->isTemplate && !o->pendingDestroy) ++n;
+  return n;
+}
+
+struct HazardWorld {
+  std::string userDir = MakeTempDir();
+  std::unique_ptr<Engine> engine;
+  std::vector<std::string> errors;
+
+  HazardWorld() {
+    EngineConfig cfg;
+    cfg.dataDir = GameDataDir();
+    cfg.userDir = userDir;
+    cfg.recordingServices = true;
+    cfg.logToStderr = false;
+    engine = MakeEngine(cfg);
+    // Registered here until the folder's list names these families.
+    Registry& r = engine->registry;
+    if (!r.Find("RatController")) RegisterRats(r);
+    if (!r.Find("Crusher")) RegisterBlades(r);
+    if (!r.Find("ArrowShooter")) RegisterProjectiles(r);
+    TurtleController::isitFirstLevel = false;
+    engine->BuildScene(LevelDocument(), "bench hazards level", nullptr, &errors);
+    for (int i = 0; i < kWarmUpFrames; ++i) engine->Frame(kFrame);
+  }
+  ~HazardWorld() {
+    engine.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(userDir, ec);
+  }
+  // The level must still be running with everything in place after the warm-up.
+  const char* Problem() const {
+    if (!errors.empty()) return errors.front().c_str();
+    if (LevelFinishHandler::levelFinished || TurtleController::isTurtleDead)
+      return "the level ended during the warm-up";
+    if (engine->Find("ResultPanel")) return "the result panel is up";
+    if (Count(*engine, "Arrow(Clone)") < 16) return "the arrow stream is not full";
+    if (engine->FindObjectsOfType<RatController>().size() != kRats) return "a rat is missing";
+    return nullptr;
+  }
+};
+
+void BM_HazardsFrame(benchmark::State& state) {
+  HazardWorld w;
+  if (const char* p = w.Problem()) {
+    state.SkipWithError(p);
+    return;
+  }
+  Engine& e = *w.engine;
+  b2World& world = *e.physics->world();
+  double fixedBefore = e.time.fixedTime;
+  double box2dMs = 0;
+  double arrows = 0;
+  int samples = 0;
+  int64_t frame = 0;
+  for (auto _ : state) {
+    double fixed = e.time.fixedTime;
+    e.Frame(kFrame);
+    // Box2D times its own last step; at 1/60 s a frame runs at most one 0.02 s step.
+    if (e.time.fixedTime > fixed) box2dMs += world.GetProfile().step;
+    if (++frame % 32 != 0) continue;
+    state.PauseTiming();  // the count is bookkeeping of the benchmark, not game logic
+    arrows += Count(e, "Arrow(Clone)");
+    ++samples;
+    state.ResumeTiming();
+  }
+  double frames = static_cast<double>(state.iterations());
+  state.counters["fixedStepsPerFrame"] = (e.time.fixedTime - fixedBefore) / kStep / frames;
+  state.counters["box2dUs"] = box2dMs * 1e3 / frames;
+  state.counters["arrowsInFlight"] = samples ? arrows / samples : Count(e, "Arrow(Clone)");
+  state.counters["rats"] = static_cast<double>(e.FindObjectsOfType<RatController>().size());
+  state.counters["crushers"] = static_cast<double>(e.FindObjectsOfType<Crusher>().size());
+  state.counters["bodies"] = static_cast<double>(e.physics->bodyCount());
+  state.counters["turtleAlive"] = TurtleController::isTurtleDead ? 0 : 1;
+}
+BENCHMARK(BM_HazardsFrame)->Unit(benchmark::kMicrosecond);
+
+// Keeps the frame time and the Box2D share per frame of every run, or of the median run
+// when only aggregates are reported; main takes the median of what it kept.
+class LogicReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (auto& r : runs) {
+      if (r.error_occurred || r.time_unit != benchmark::kMicrosecond) continue;
+      // Single runs, or the median of repetitions reported as aggregates only.
+      bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (r.run_type != Run::RT_Iteration && !median) continue;
+      frames.push_back(r.GetAdjustedRealTime());
+      if (auto it = r.counters.find("box2dUs"); it != r.counters.end())
+        box2d.push_back(it->second.value);
+    }
+  }
+  static double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  }
+  std::vector<double> frames, box2d;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  LogicReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  double frame = LogicReporter::Median(reporter.frames);
+  double box2d = LogicReporter::Median(reporter.box2d);
+  if (frame <= 0) return 0;
+  double logic = frame - box2d;
+  std::printf("game logic per frame: %.1f us - %.1f us in Box2D = %.1f us (budget %.0f us): %s\n",
+              frame, box2d, logic, kBudgetUs, logic <= kBudgetUs ? "within" : "OVER");
+  return 0;
+}

@@ -52,7 +52,8 @@ struct Scene {
 Scene MakeScene() {
   Scene s;
   for (int i = 0; i < kBodies; ++i)
-    s.boxes.push_back({{-55.0f + 0.55f * static_cast<float>(i), kBoxSize / 2}, i % 2 == 0});
+    s.boxes.push_back(
+        {{-55.0f + 0.55f * static_cast<float>(i), kBoxSize / 2}, i % (kBodies / kWorkers) == 0});
   for (int i = 0; i < kTriggers; ++i)
     s.triggers.push_back({-55.0f + 2.2f * static_cast<float>(i) + 0.3f, 0.5f});
   return s;

@@ -168,6 +168,7 @@ class Engine {
   std::vector<Animator*> animators;
   std::vector<ParticleSystem*> particleSystems;
   std::vector<Canvas*> canvases;  // enabled canvases, for the interface step
+  std::vector<Camera*> cameras;   // enabled cameras, in the order they were enabled
 
   // Observers called once per frame after the UI step (the run harness uses it).
   std::vector<std::function<void()>> afterUpdateHooks;

@@ -21,8 +21,8 @@ bool NearlyEqual(Vec2 a, Vec2 b) { return std::fabs(a.x - b.x) < 1e-6f && std::f
 
 // Box2D reports one contact per fixture pair; the pair key orders the two colliders.
 PhysicsWorld::PairKey KeyOf(Collider2D* a, Collider2D* b) {
-  return a->creationIndex < b->creationIndex ? PhysicsWorld::PairKey{a, b}
-                                             : PhysicsWorld::PairKey{b, a};
+  if (b->creationIndex < a->creationIndex) std::swap(a, b);
+  return PhysicsWorld::PairKey{a, b, a->creationIndex, b->creationIndex};
 }
 
 void ShapeDef(b2FixtureDef& def, Collider2D* c, const b2Shape* shape) {
@@ -124,10 +124,6 @@ float MaxAbs(Vec2 s) { return std::max(std::fabs(s.x), std::fabs(s.y)); }
 
 }  // namespace
 
-bool PhysicsWorld::PairKey::operator<(const PairKey& o) const {
-  if (a->creationIndex != o.a->creationIndex) return a->creationIndex < o.a->creationIndex;
-  return b->creationIndex < o.b->creationIndex;
-}
 
 // ---- shapes ----------------------------------------------------------------------------
 
@@ -804,8 +800,7 @@ void PhysicsWorld::SendTo(Collider2D* self, Collider2D* other, bool trigger, int
                           const std::vector<ContactPoint2D>& points, Vec2 relVel) {
   GameObject* own = self->gameObject;
   GameObject* bodyObj = self->owner ? self->owner->gameObject : nullptr;
-  std::vector<GameObject*> targets{own};
-  if (bodyObj && bodyObj != own) targets.push_back(bodyObj);
+  GameObject* targets[2] = {own, bodyObj && bodyObj != own ? bodyObj : nullptr};
   Collision2D col;
   if (!trigger) {
     col.collider = other;
@@ -816,14 +811,22 @@ void PhysicsWorld::SendTo(Collider2D* self, Collider2D* other, bool trigger, int
     col.contacts = points;
     col.relativeVelocity = relVel;
   }
-  Ptr<Collider2D> otherPtr(other);
+  // Components are freed only at the end of a frame or on a screen change, so raw pointers
+  // stay valid through the hooks; a snapshot guards against components added by a hook.
   for (GameObject* target : targets) {
-    if (!target->activeInHierarchy()) continue;
-    std::vector<Ptr<Component>> comps;
-    for (auto& c : target->components()) comps.emplace_back(c.get());
-    for (auto& cp : comps) {
-      Component* c = cp.get();
-      if (!c || !otherPtr) continue;
+    if (!target || !target->activeInHierarchy()) continue;
+    Component* small[16];
+    std::vector<Component*> large;
+    size_t n = target->components().size();
+    Component** comps = small;
+    if (n > 16) {
+      large.resize(n);
+      comps = large.data();
+    }
+    for (size_t i = 0; i < n; ++i) comps[i] = target->components()[i].get();
+    for (size_t i = 0; i < n; ++i) {
+      Component* c = comps[i];
+      if (!c->Alive()) continue;
       if (trigger) {
         if (phase == 0) c->OnTriggerEnter2D(*other);
         else if (phase == 1) c->OnTriggerStay2D(*other);
@@ -864,20 +867,26 @@ void PhysicsWorld::DeliverEvents() {
   auto events = std::move(pending_);
   pending_.clear();
   for (auto& e : events) Deliver(e, false);
-  std::vector<PairKey> stay;
+  stayKeys_.clear();
   for (auto& [k, p] : pairs_)
-    if (!p.fresh) stay.push_back(k);
-  for (auto& k : stay) {
+    if (!p.fresh) stayKeys_.push_back(k);
+  for (size_t i = 0; i < stayKeys_.size(); ++i) {
+    PairKey k = stayKeys_[i];
     auto it = pairs_.find(k);
     if (it == pairs_.end()) continue;
-    Pair p = it->second;
-    Collider2D* a = p.a.get();
-    Collider2D* b = p.b.get();
-    if (!a || !b) continue;
-    std::vector<ContactPoint2D> flipped = p.points;
-    for (auto& cp : flipped) cp.normal = -cp.normal;
-    SendTo(a, b, p.trigger, 1, flipped, -p.relativeVelocity);
-    if (pairs_.count(k)) SendTo(b, a, p.trigger, 1, p.points, p.relativeVelocity);
+    // A pair is erased before either of its colliders goes, so its keys are alive here.
+    Collider2D* a = k.a;
+    Collider2D* b = k.b;
+    bool trigger = it->second.trigger;
+    Vec2 rv = it->second.relativeVelocity;
+    pointsA_.clear();
+    pointsB_.clear();
+    if (!trigger) {
+      pointsB_.assign(it->second.points.begin(), it->second.points.end());
+      for (auto& cp : pointsB_) pointsA_.push_back({cp.point, -cp.normal});
+    }
+    SendTo(a, b, trigger, 1, pointsA_, -rv);
+    if (pairs_.count(k)) SendTo(b, a, trigger, 1, pointsB_, rv);
   }
   for (auto& [k, p] : pairs_) p.fresh = false;
 }

@@ -3,6 +3,7 @@
 
 #include <map>
 #include <memory>
+#include <span>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -176,7 +177,7 @@ struct Collision2D {
   GameObject* gameObject = nullptr;     // the other collider's object
   Rigidbody2D* rigidbody = nullptr;     // the other side's body, if any
   Transform* transform = nullptr;
-  std::vector<ContactPoint2D> contacts;
+  std::span<const ContactPoint2D> contacts;  // valid during the call
   Vec2 relativeVelocity{};
   int contactCount() const { return static_cast<int>(contacts.size()); }
 };
@@ -235,8 +236,9 @@ class PhysicsWorld {
   struct PairKey {
     Collider2D* a;
     Collider2D* b;
+    uint64_t ia = 0, ib = 0;  // creation indices of a and b, kept here for cheap comparisons
     // Ordered by creation, never by address, so that event order is the same every run.
-    bool operator<(const PairKey& o) const;
+    bool operator<(const PairKey& o) const { return ia != o.ia ? ia < o.ia : ib < o.ib; }
   };
   struct Pair {
     Ptr<Collider2D> a, b;
@@ -280,6 +282,9 @@ class PhysicsWorld {
   std::map<PairKey, Pair> pairs_;
   std::vector<PendingEvent> pending_;
   std::set<PairKey> kinematicPairs_;  // trigger overlaps found by UpdateKinematicTriggers
+  // Reused by the stay delivery, which runs for every touching pair at every step.
+  std::vector<PairKey> stayKeys_;
+  std::vector<ContactPoint2D> pointsA_, pointsB_;
   bool topologyDirty_ = true;
   bool suppressListener_ = false;
   uint64_t bodiesSortedAt_ = ~0ull;

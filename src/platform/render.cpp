@@ -71,14 +71,13 @@ void ParticleSystem::Advance(float dt) {
 
 // ---- camera and screen -----------------------------------------------------------------
 
+void Camera::OnEnable() { gameObject->engine.cameras.push_back(this); }
+void Camera::OnDisable() { std::erase(gameObject->engine.cameras, this); }
+
 Camera* Camera::main() {
-  Engine& e = Engine::Current();
   Camera* any = nullptr;
-  for (auto& o : e.objects()) {
-    if (o->isTemplate || !o->activeInHierarchy()) continue;
-    auto* c = o->GetComponent<Camera>();
-    if (!c || !c->enabled()) continue;
-    if (o->tag == "MainCamera") return c;
+  for (Camera* c : Engine::Current().cameras) {
+    if (c->gameObject->tag == "MainCamera") return c;
     if (!any) any = c;
   }
   return any;

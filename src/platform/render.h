@@ -103,6 +103,8 @@ class Camera : public Component {
   Color backgroundColor{0.2f, 0.3f, 0.45f, 1};
   int depth = 0;
 
+  void OnEnable() override;
+  void OnDisable() override;
   static Camera* main();
   float aspect() const;
   Vec3 ScreenToWorldPoint(Vec3 screen) const;

@@ -104,11 +104,15 @@ std::shared_ptr<AudioClip> Resources::LoadClip(const std::string& name) {
 }
 
 std::string Resources::SpriteFile(const std::string& name) const {
+  // The folders do not change during a run: look each name up once.
+  if (auto it = spriteFiles_.find(name); it != spriteFiles_.end()) return it->second;
+  std::string found;
   for (const char* ext : {".svg", ".png"}) {
-    std::string f = FindFile("sprites/" + name + ext);
-    if (!f.empty()) return f;
+    found = FindFile("sprites/" + name + ext);
+    if (!found.empty()) break;
   }
-  return "";
+  spriteFiles_[name] = found;
+  return found;
 }
 
 bool Resources::HasSprite(const std::string& name) const { return !SpriteFile(name).empty(); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -50,6 +51,7 @@ class Resources {
   std::map<std::string, std::shared_ptr<const nlohmann::json>> docs_;
   std::map<std::string, std::shared_ptr<AudioClip>> clips_;
   std::map<std::string, Vec2> spriteSizes_;
+  mutable std::unordered_map<std::string, std::string> spriteFiles_;  // name -> file, "" = none
   std::map<std::string, std::shared_ptr<AnimatorController>> animators_;
   std::vector<std::string> sortingLayers_;
   bool sortingLoaded_ = false;

@@ -128,11 +128,12 @@ int PlayCommand(std::vector<std::string> args) {
   const Uint64 freq = SDL_GetPerformanceFrequency();
   const Uint64 period = freq / static_cast<Uint64>(backend->refreshRate());
   const Uint64 loopStart = SDL_GetPerformanceCounter();
-  Uint64 last = loopStart, next = loopStart;
+  Uint64 last = loopStart - period, next = loopStart;  // the first frame counts as one period
   bench.cpuStart = CpuSeconds();
   bench.wallStart = MsSinceStart();
   bool screenshotRequested = false;
   int status = 0;
+  long frames = 0;
   while (!engine->quitRequested && !backend->closeRequested()) {
     Uint64 start = SDL_GetPerformanceCounter();
     int drawnBefore = backend->framesPresented();
@@ -141,14 +142,15 @@ int PlayCommand(std::vector<std::string> args) {
       backend->RequestScreenshot(o.screenshotFile);
       screenshotRequested = true;
     }
-    double dt = start == loopStart ? static_cast<double>(period) / freq
-                                   : static_cast<double>(start - last) / freq;
+    engine->Frame(static_cast<double>(start - last) / freq);
     last = start;
-    engine->Frame(dt);
     Uint64 end = SDL_GetPerformanceCounter();
-    if (bench.frameMs.empty()) bench.firstFrameMs = MsSinceStart();
-    bench.frameMs.push_back(static_cast<double>(end - start) * 1000 / freq);
-    if (backend->framesPresented() != drawnBefore) bench.drawnMs.push_back(bench.frameMs.back());
+    ++frames;
+    if (frames == 1) bench.firstFrameMs = MsSinceStart();
+    if (o.benchFrames > 0) {
+      bench.frameMs.push_back(static_cast<double>(end - start) * 1000 / freq);
+      if (backend->framesPresented() != drawnBefore) bench.drawnMs.push_back(bench.frameMs.back());
+    }
     if (screenshotRequested && backend->screenshotTaken()) {
       if (!backend->screenshotError().empty()) {
         std::cerr << "shellwalk: cannot write " << o.screenshotFile << ": "
@@ -157,7 +159,7 @@ int PlayCommand(std::vector<std::string> args) {
       }
       break;
     }
-    if (o.benchFrames > 0 && static_cast<int>(bench.frameMs.size()) >= o.benchFrames) break;
+    if (o.benchFrames > 0 && frames >= o.benchFrames) break;
     next += period;
     if (end > next + period) next = end;  // far behind: skip the missed frames, don't race
     backend->WaitUntil(next);
@@ -165,5 +167,7 @@ int PlayCommand(std::vector<std::string> args) {
   if (o.benchFrames > 0) PrintBench(bench, *backend);
   backend->Detach();
   engine.reset();
+  backend.reset();
+  SDL_Quit();  // SDL's own connections (the session bus) close too
   return status;
 }

@@ -33,6 +33,13 @@ extern char** environ;
 namespace fs = std::filesystem;
 using nlohmann::json;
 
+// SDL does not shut libdbus down when it quits, so the session-bus library keeps a block
+// that a sanitizer build would report as a leak of this program (or of the game's).
+constexpr const char* kLeakSuppressions = "leak:libdbus-1.so\n";
+extern "C" const char* __lsan_default_suppressions() {
+  return kLeakSuppressions;
+}
+
 namespace {
 
 // ---- drawing into a surface ----------------------------------------------------------------
@@ -512,8 +519,11 @@ struct Outcome {
 };
 
 // Runs a program with extra environment, its output kept, stopped after 60 s at most.
-Outcome RunProgram(std::vector<std::string> args, const std::map<std::string, std::string>& env,
+Outcome RunProgram(std::vector<std::string> args, std::map<std::string, std::string> env,
                    const std::string& dir) {
+  std::string suppressions = dir + "/leaks.supp";
+  std::ofstream(suppressions) << kLeakSuppressions;
+  env["LSAN_OPTIONS"] = "suppressions=" + suppressions;
   std::vector<std::string> envStrings;
   for (char** e = environ; *e; ++e) {
     std::string s = *e;
@@ -602,7 +612,7 @@ TEST(Window, ShowsTheFirstScreensInARealWindow) {
                                    "--window",       "1280x720",   "--screenshot"};
   // The game's own start when its main menu exists; otherwise a first screen of the test's.
   if (fs::exists(std::string(SHELLWALK_SOURCE_DATA) + "/screens/MainMenu.json")) {
-    args.insert(args.end(), {"4", png});
+    args.insert(args.end(), {"8", png});  // the menu opens after about 2 s, later in slow builds
   } else {
     args.insert(args.end(), {"1", png, "--content", std::string(SHELLWALK_TEST_FIXTURES) + "/sdl"});
   }
@@ -618,13 +628,21 @@ TEST(Window, ShowsTheFirstScreensInARealWindow) {
 }
 
 TEST(Window, SaysSoWhenThereIsNoDisplay) {
-  TempDir dir;
-  Outcome o = RunProgram(
-      {SHELLWALK_BINARY, "--data-dir", dir.path() + "/player"},
-      {{"DISPLAY", FreeDisplayNumber()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}},
-      dir.path());
-  EXPECT_EQ(o.exitCode, 1);
-  EXPECT_NE(o.err.find("no display"), std::string::npos) << o.err;
+  // An X server that is not there, and no window system at all (SDL would fall back to
+  // windows nobody sees).
+  std::vector<std::map<std::string, std::string>> cases = {
+      {{"DISPLAY", FreeDisplayNumber()}, {"SDL_VIDEODRIVER", "x11"}},
+      {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}},
+  };
+  for (auto& env : cases) {
+    TempDir dir;
+    env["SDL_AUDIODRIVER"] = "dummy";
+    env["XDG_RUNTIME_DIR"] = dir.path();  // where a Wayland compositor's socket would be
+    Outcome o =
+        RunProgram({SHELLWALK_BINARY, "--data-dir", dir.path() + "/player"}, env, dir.path());
+    EXPECT_EQ(o.exitCode, 1) << env["DISPLAY"];
+    EXPECT_NE(o.err.find("no display"), std::string::npos) << o.err;
+  }
 }
 
 TEST(Window, DrawsALevelAndTakesClicksInARealWindow) {

@@ -38,6 +38,13 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowOptions& options, std::
     return nullptr;
   }
   std::unique_ptr<SdlBackend> b(new SdlBackend());
+  // Without a window system SDL falls back to windows nobody sees; those only on request.
+  std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+    error = "neither DISPLAY nor WAYLAND_DISPLAY leads to a window system";
+    return nullptr;
+  }
   int w = options.width, h = options.height;
   if (w <= 0 || h <= 0) {
     w = kDefaultW;

@@ -58,8 +58,10 @@ SDL_Surface* SpriteCache::LoadSurface(const std::string& name, float scale) {
   SDL_Surface* s = nullptr;
   if (file.ends_with(".svg")) {
     Vec2 size = resources_.SpriteSize(name) * (kPixelsPerUnit * scale);
-    int w = std::clamp(static_cast<int>(std::lround(size.x)), 1, maxTexture_);
-    int h = std::clamp(static_cast<int>(std::lround(size.y)), 1, maxTexture_);
+    // The rasteriser keeps the aspect and takes the smaller of the two scales: rounding
+    // both up keeps the picture from coming out a pixel narrow.
+    int w = std::clamp(static_cast<int>(std::ceil(size.x - 1e-3f)), 1, maxTexture_);
+    int h = std::clamp(static_cast<int>(std::ceil(size.y - 1e-3f)), 1, maxTexture_);
     SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
     if (rw) {
       s = IMG_LoadSizedSVG_RW(rw, w, h);
@@ -130,6 +132,7 @@ bool SpriteCache::Fill(Entry& e, const std::string& name, bool svg, float scale)
   bool made = MakeTexture(s, e);
   SDL_FreeSurface(s);
   if (!made) return false;
+  e.scale = svg ? scale : 1.0f;
   e.wantFrames = 0;
   return true;
 }
@@ -152,10 +155,9 @@ const SpriteCache::Entry* SpriteCache::Get(const std::string& name, float pixelS
     return &e;
   }
   if (!e.texture) return nullptr;
-  // A sprite that settles at a size other than its texture's gets a 1:1 texture, once.
-  Vec2 want = resources_.SpriteSize(name) * (kPixelsPerUnit * pixelScale);
-  bool fits = std::fabs(want.x - e.w) < 1 && std::fabs(want.y - e.h) < 1;
-  if (svg && !fits) {
+  // A sprite that settles at a scale other than its texture's gets a texture of that
+  // scale, once.
+  if (svg && std::fabs(pixelScale - e.scale) > e.scale * 0.005f) {
     if (std::fabs(pixelScale - e.wantScale) <= e.wantScale * 1e-4f) {
       if (++e.wantFrames >= kSettleFrames) Fill(e, name, svg, pixelScale);
     } else {

@@ -23,6 +23,7 @@
 #include "app/options.h"
 #include "level/result_panel.h"
 #include "level/turtle.h"
+#include "logic_report.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 
@@ -197,41 +198,8 @@ void BM_GameplayFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_GameplayFrame)->Unit(benchmark::kMicrosecond);
 
-// Keeps the frame time and the Box2D share per frame of every run (the median over
-// repetitions when there are several).
-class LogicReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (auto& r : runs) {
-      if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
-      if (r.time_unit != benchmark::kMicrosecond) continue;
-      frames.push_back(r.GetAdjustedRealTime());
-      if (auto it = r.counters.find("box2dUs"); it != r.counters.end())
-        box2d.push_back(it->second.value);
-    }
-  }
-  static double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  }
-  std::vector<double> frames, box2d;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  LogicReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  double frame = LogicReporter::Median(reporter.frames);
-  double box2d = LogicReporter::Median(reporter.box2d);
-  if (frame <= 0) return 0;
-  double logic = frame - box2d;
-  std::printf("game logic per frame: %.1f us - %.1f us in Box2D = %.1f us (budget %.0f us): %s\n",
-              frame, box2d, logic, kBudgetUs, logic <= kBudgetUs ? "within" : "OVER");
-  return 0;
+  return bench_support::RunWithLogicReport(argc, argv, kBudgetUs);
 }

@@ -26,6 +26,7 @@
 #include "hazards/rats.h"
 #include "level/result_panel.h"
 #include "level/turtle.h"
+#include "logic_report.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 
@@ -197,43 +198,8 @@ void BM_HazardsFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_HazardsFrame)->Unit(benchmark::kMicrosecond);
 
-// Keeps the frame time and the Box2D share per frame of every run, or of the median run
-// when only aggregates are reported; main takes the median of what it kept.
-class LogicReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (auto& r : runs) {
-      if (r.error_occurred || r.time_unit != benchmark::kMicrosecond) continue;
-      // Single runs, or the median of repetitions reported as aggregates only.
-      bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-      if (r.run_type != Run::RT_Iteration && !median) continue;
-      frames.push_back(r.GetAdjustedRealTime());
-      if (auto it = r.counters.find("box2dUs"); it != r.counters.end())
-        box2d.push_back(it->second.value);
-    }
-  }
-  static double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  }
-  std::vector<double> frames, box2d;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  LogicReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  double frame = LogicReporter::Median(reporter.frames);
-  double box2d = LogicReporter::Median(reporter.box2d);
-  if (frame <= 0) return 0;
-  double logic = frame - box2d;
-  std::printf("game logic per frame: %.1f us - %.1f us in Box2D = %.1f us (budget %.0f us): %s\n",
-              frame, box2d, logic, kBudgetUs, logic <= kBudgetUs ? "within" : "OVER");
-  return 0;
+  return bench_support::RunWithLogicReport(argc, argv, kBudgetUs);
 }

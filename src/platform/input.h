@@ -22,7 +22,7 @@ struct RawInputEvent {
   Vec2 position{};  // screen pixels, origin at the bottom-left
   int button = 0;
   int finger = 0;
-  std::string key;  // "escape", "space", "left shift", "f11", ...
+  std::string key{};  // "escape", "space", "left shift", "f11", ...
 };
 
 class InputSystem {

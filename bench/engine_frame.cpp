@@ -20,6 +20,7 @@
 
 #include "app/game_register.h"
 #include "app/options.h"
+#include "bench_stage.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/render.h"
@@ -139,12 +140,7 @@ struct EngineWorld {
   std::vector<std::string> errors;
 
   EngineWorld() {
-    EngineConfig cfg;
-    cfg.dataDir = GameDataDir();
-    cfg.userDir = userDir;
-    cfg.recordingServices = true;
-    cfg.logToStderr = false;
-    engine = MakeEngine(cfg);
+    engine = bench_support::MakeBenchEngine(userDir);
     engine->registry.Add<BenchWorker>("BenchWorker", Order::Default);
     engine->BuildScene(SceneDocument(MakeScene()), "bench level", nullptr, &errors);
   }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "bench_stage.h"
 #include "level/result_panel.h"
 #include "level/turtle.h"
 #include "logic_report.h"
@@ -105,28 +106,9 @@ json LevelObjects() {
 
 json LevelDocument() {
   json objects = json::array();
-  objects.push_back({{"name", "Main Camera"},
-                     {"tag", "MainCamera"},
-                     {"position", {0, 0, -10}},
-                     {"components", {{{"type", "Camera"}, {"orthographicSize", 4.909091}}}}});
-  objects.push_back({{"id", "canvas"},
-                     {"name", "Canvas"},
-                     {"tag", "Canvas"},
-                     {"components", {{{"type", "Canvas"}}}},
-                     {"children",
-                      {{{"id", "i0"}, {"name", "StarIcon1"}, {"active", false}},
-                       {{"id", "i1"}, {"name", "StarIcon2"}, {"active", false}},
-                       {{"id", "i2"}, {"name", "StarIcon3"}, {"active", false}},
-                       {{"id", "panel"}, {"name", "ResultPanel"}, {"active", false}}}}});
-  objects.push_back(
-      {{"template", "Turtle"},
-       {"id", "turtle"},
-       {"position", At(0, 0.42f)},
-       {"set",
-        {{"TurtleController.levelCompleted", {{"ref", "panel"}}},
-         {"TurtleController.canvasStars", {{{"ref", "i0"}}, {{"ref", "i1"}}, {{"ref", "i2"}}}},
-         {"TurtleController.isHealthBarRequired", true},
-         {"TurtleController.healthDownSpeed", 0}}}});
+  bench_support::AddTurtleStage(
+      objects, At(0, 0.42f),
+      {{"TurtleController.isHealthBarRequired", true}, {"TurtleController.healthDownSpeed", 0}});
   objects.push_back({{"template", "Backdrop"},
                      {"set",
                       {{"BackgroundParallaxController.controller",
@@ -148,12 +130,7 @@ struct GameplayWorld {
   std::vector<std::string> errors;
 
   GameplayWorld() {
-    EngineConfig cfg;
-    cfg.dataDir = GameDataDir();
-    cfg.userDir = userDir;
-    cfg.recordingServices = true;
-    cfg.logToStderr = false;
-    engine = MakeEngine(cfg);
+    engine = bench_support::MakeBenchEngine(userDir);
     TurtleController::isitFirstLevel = false;
     engine->BuildScene(LevelDocument(), "bench gameplay level", nullptr, &errors);
     for (int i = 0; i < kWarmUpFrames; ++i) engine->Frame(kFrame);

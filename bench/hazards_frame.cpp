@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "bench_stage.h"
 #include "hazards/blades.h"
 #include "hazards/projectiles.h"
 #include "hazards/rats.h"
@@ -93,26 +94,7 @@ json LevelObjects() {
 
 json LevelDocument() {
   json objects = json::array();
-  objects.push_back({{"name", "Main Camera"},
-                     {"tag", "MainCamera"},
-                     {"position", {0, 0, -10}},
-                     {"components", {{{"type", "Camera"}, {"orthographicSize", 4.909091}}}}});
-  objects.push_back({{"id", "canvas"},
-                     {"name", "Canvas"},
-                     {"tag", "Canvas"},
-                     {"components", {{{"type", "Canvas"}}}},
-                     {"children",
-                      {{{"id", "i0"}, {"name", "StarIcon1"}, {"active", false}},
-                       {{"id", "i1"}, {"name", "StarIcon2"}, {"active", false}},
-                       {{"id", "i2"}, {"name", "StarIcon3"}, {"active", false}},
-                       {{"id", "panel"}, {"name", "ResultPanel"}, {"active", false}}}}});
-  objects.push_back(
-      {{"template", "Turtle"},
-       {"id", "turtle"},
-       {"position", At(0, 0.42f)},
-       {"set",
-        {{"TurtleController.levelCompleted", {{"ref", "panel"}}},
-         {"TurtleController.canvasStars", {{{"ref", "i0"}}, {{"ref", "i1"}}, {{"ref", "i2"}}}}}}});
+  bench_support::AddTurtleStage(objects, At(0, 0.42f));
   objects.push_back(
       {{"template", "LevelRoot"}, {"name", "World_6_4"}, {"children", LevelObjects()}});
   return {{"format", 1}, {"objects", objects}};
@@ -131,12 +113,7 @@ struct HazardWorld {
   std::vector<std::string> errors;
 
   HazardWorld() {
-    EngineConfig cfg;
-    cfg.dataDir = GameDataDir();
-    cfg.userDir = userDir;
-    cfg.recordingServices = true;
-    cfg.logToStderr = false;
-    engine = MakeEngine(cfg);
+    engine = bench_support::MakeBenchEngine(userDir);
     // Registered here until the folder's list names these families.
     Registry& r = engine->registry;
     if (!r.Find("RatController")) RegisterRats(r);

@@ -1,6 +1,7 @@
 // The fan: placed from its template beside a raft its wind pushes and the acid whose flow it
 // shows, and on the real gameplay screen in a fixture level where the turtle walks through it.
 #include "devices/fans.h"
+#include "devices/device_stage.h"
 
 #include "core/app_manager.h"
 #include "level/gameplay_support.h"
@@ -15,16 +16,9 @@ using nlohmann::json;
 
 namespace {
 
-const json kCamera = {{"name", "Main Camera"},
-                      {"tag", "MainCamera"},
-                      {"components", {{{"type", "Camera"}, {"orthographicSize", 4.909091}}}}};
+const json kCamera = StageCamera();
 
-const json kManager = {{"name", "AppManager"},
-                       {"components",
-                        {{{"type", "AppManager"},
-                          {"baseCursor", "cursor_base"},
-                          {"thumbsUp", "cursor_thumbs_up"},
-                          {"cursorRipple", false}}}}};
+const json kManager = StageManager();
 
 // A fan at the origin, a raft floating free (no gravity) well away from it, and the acid.
 json FanLayout(float speed) {

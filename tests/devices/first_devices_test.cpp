@@ -14,6 +14,7 @@
 #include "platform/render.h"
 #include "platform/settings.h"
 #include "support/harness.h"
+#include "devices/device_stage.h"
 
 using nlohmann::json;
 
@@ -21,16 +22,9 @@ namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
 
-const json kCamera = {{"name", "Main Camera"},
-                      {"tag", "MainCamera"},
-                      {"components", {{{"type", "Camera"}, {"orthographicSize", 4.909091}}}}};
+const json kCamera = StageCamera();
 
-const json kManager = {{"name", "AppManager"},
-                       {"components",
-                        {{{"type", "AppManager"},
-                          {"baseCursor", "cursor_base"},
-                          {"thumbsUp", "cursor_thumbs_up"},
-                          {"cursorRipple", false}}}}};
+const json kManager = StageManager();
 
 class Devices : public ::testing::Test {
  public:

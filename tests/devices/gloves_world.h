@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "devices/device_stage.h"
 #include "devices/frog.h"
 #include "devices/gloves.h"
 #include "devices/mag_glass.h"
@@ -35,15 +36,8 @@ class GlovesWorld : public ::testing::Test {
   // document), and runs one frame.
   void Start(json scene) {
     json& objects = scene.is_array() ? scene : scene["objects"];
-    objects.push_back({{"name", "Main Camera"},
-                       {"tag", "MainCamera"},
-                       {"components", {{{"type", "Camera"}, {"orthographicSize", 5}}}}});
-    objects.push_back({{"name", "AppManager"},
-                       {"components",
-                        {{{"type", "AppManager"},
-                          {"baseCursor", "cursor_base"},
-                          {"thumbsUp", "cursor_thumbs_up"},
-                          {"cursorRipple", false}}}}});
+    objects.push_back(StageCamera(5));
+    objects.push_back(StageManager());
     w->Build(scene);
     w->Step();
   }

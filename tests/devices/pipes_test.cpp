@@ -1,6 +1,7 @@
 // Pipe switches and the sail wheel, placed from their templates with the acid they raise, and
 // on the real gameplay screen in a fixture level where the result panel stops the acid.
 #include "devices/pipes.h"
+#include "devices/device_stage.h"
 
 #include <cmath>
 
@@ -17,16 +18,9 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60;
 
-const json kCamera = {{"name", "Main Camera"},
-                      {"tag", "MainCamera"},
-                      {"components", {{{"type", "Camera"}, {"orthographicSize", 4.909091}}}}};
+const json kCamera = StageCamera();
 
-const json kManager = {{"name", "AppManager"},
-                       {"components",
-                        {{{"type", "AppManager"},
-                          {"baseCursor", "cursor_base"},
-                          {"thumbsUp", "cursor_thumbs_up"},
-                          {"cursorRipple", false}}}}};
+const json kManager = StageManager();
 
 // Pipe A raises its acid and has pipe B as its partner; B raises nothing.
 json PipeLayout() {

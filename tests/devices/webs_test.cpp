@@ -2,6 +2,7 @@
 // by a held or sliding pointer (mouse and touch), stars held and released, the catcher's taps,
 // its remark and its bypass.
 #include "devices/webs.h"
+#include "devices/device_stage.h"
 
 #include <fstream>
 #include <functional>
@@ -24,16 +25,9 @@ namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
 
-const json kCamera = {{"name", "Main Camera"},
-                      {"tag", "MainCamera"},
-                      {"components", {{{"type", "Camera"}, {"orthographicSize", 5}}}}};
+const json kCamera = StageCamera(5);
 
-const json kManager = {{"name", "AppManager"},
-                       {"components",
-                        {{{"type", "AppManager"},
-                          {"baseCursor", "cursor_base"},
-                          {"thumbsUp", "cursor_thumbs_up"},
-                          {"cursorRipple", false}}}}};
+const json kManager = StageManager();
 
 // A star that falls: the Star template with a dynamic body and an animator.
 json FallingStar(const std::string& id, Vec2 at) {

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "core/app_manager.h"
+#include "hazards/hazard_stage.h"
 #include "level/gameplay.h"
 #include "level/result_panel.h"
 #include "level/turtle.h"
@@ -23,8 +24,7 @@ namespace {
 constexpr double kFrame = 0.02;
 
 json ReadStage() {
-  std::ifstream in(std::string(SHELLWALK_TEST_FIXTURES) + "/blades/stage.json");
-  return json::parse(in);
+  return ReadHazardStage("blades");
 }
 
 json Placed(const std::string& templ, const std::string& name, float x, float y,

@@ -10,6 +10,7 @@
 
 #include "core/app_manager.h"
 #include "core/settings_keys.h"
+#include "hazards/hazard_stage.h"
 #include "level/gameplay.h"
 #include "level/result_panel.h"
 #include "level/turtle.h"
@@ -60,11 +61,7 @@ class Cactus : public ::testing::Test {
   // The stage with the turtle held still at turtleX, unless walking.
   void Start(json objects, float turtleX, bool walking = false) {
     RegisterCactus(W().engine().registry);
-    std::ifstream in(std::string(SHELLWALK_TEST_FIXTURES) + "/cactus/stage.json");
-    json doc = json::parse(in);
-    for (auto& obj : doc["objects"])
-      if (obj.value("template", "") == "Turtle") obj["position"] = {turtleX, 0.42};
-    for (auto& extra : objects) doc["objects"].push_back(extra);
+    json doc = HazardStage("cactus", turtleX, 0.42, objects);
     W().Build(doc);
     ASSERT_TRUE(W().Errors().empty()) << W().Errors().front();
     W().Step();

@@ -12,6 +12,7 @@
 
 #include "core/app_manager.h"
 #include "devices/flippers.h"
+#include "hazards/hazard_stage.h"
 #include "level/gameplay.h"
 #include "level/result_panel.h"
 #include "level/turtle.h"
@@ -65,11 +66,7 @@ class Fire : public ::testing::Test {
   // The stage with extra objects; the turtle stands still far to the left.
   void Start(json objects) {
     RegisterFire(w.engine().registry);
-    std::ifstream in(std::string(SHELLWALK_TEST_FIXTURES) + "/fire/stage.json");
-    json doc = json::parse(in);
-    for (auto& obj : doc["objects"])
-      if (obj.value("template", "") == "Turtle") obj["position"] = {-14, 0.42};
-    for (auto& extra : objects) doc["objects"].push_back(extra);
+    json doc = HazardStage("fire", -14, 0.42, objects);
     w.Build(doc);
     ASSERT_TRUE(w.Errors().empty()) << w.Errors().front();
     w.Step();

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/app_manager.h"
+#include "hazards/hazard_stage.h"
 #include "level/gameplay.h"
 #include "level/result_panel.h"
 #include "level/turtle.h"
@@ -39,10 +40,7 @@ class Ghosts : public ::testing::Test {
   void Start(json set = json::object()) {
     RegisterGhost(world->engine().registry);
     PlayerPrefs::SetFloat(AppManager::BG_MUSIC, kMusic);
-    std::ifstream in(std::string(SHELLWALK_TEST_FIXTURES) + "/fire/stage.json");
-    json doc = json::parse(in);
-    for (auto& obj : doc["objects"])
-      if (obj.value("template", "") == "Turtle") obj["position"] = {-6, kTurtleY};
+    json doc = HazardStage("fire", -6, kTurtleY);
     doc["objects"].push_back(
         {{"template", "GhostBox"}, {"name", "GhostBox"}, {"position", {4, 0.6}}, {"set", set}});
     world->Build(doc);

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "core/app_manager.h"
+#include "hazards/hazard_stage.h"
 #include "level/gameplay.h"
 #include "level/result_panel.h"
 #include "level/turtle.h"
@@ -30,8 +31,7 @@ namespace {
 constexpr double kFrame = 0.02;  // one frame of exactly one physics step
 
 json ReadStage() {
-  std::ifstream in(std::string(SHELLWALK_TEST_FIXTURES) + "/blades/stage.json");
-  return json::parse(in);
+  return ReadHazardStage("blades");
 }
 
 json Placed(const std::string& templ, const std::string& name, float x, float y,

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "core/app_manager.h"
+#include "hazards/hazard_stage.h"
 #include "hazards/snow.h"
 #include "level/gameplay.h"
 #include "level/result_panel.h"
@@ -24,8 +25,7 @@ namespace {
 constexpr double kStep = 0.02;  // one frame of exactly one physics step
 
 json ReadStage() {
-  std::ifstream in(std::string(SHELLWALK_TEST_FIXTURES) + "/rats/stage.json");
-  return json::parse(in);
+  return ReadHazardStage("rats");
 }
 
 struct StageSetup {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/app_manager.h"
+#include "hazards/hazard_stage.h"
 #include "hazards/rats.h"
 #include "level/gameplay.h"
 #include "level/result_panel.h"
@@ -48,11 +49,7 @@ class Snow : public ::testing::Test {
   void Start(json objects, float turtleX, bool walking = false) {
     RegisterRats(W().engine().registry);
     RegisterSnow(W().engine().registry);
-    std::ifstream in(std::string(SHELLWALK_TEST_FIXTURES) + "/rats/stage.json");
-    json doc = json::parse(in);
-    for (auto& obj : doc["objects"])
-      if (obj.value("template", "") == "Turtle") obj["position"] = {turtleX, 0.42};
-    for (auto& extra : objects) doc["objects"].push_back(extra);
+    json doc = HazardStage("rats", turtleX, 0.42, objects);
     W().Build(doc);
     ASSERT_TRUE(W().Errors().empty()) << W().Errors().front();
     W().Step();

@@ -7,6 +7,7 @@
 int RunCommand(std::vector<std::string> args);
 int CheckCommand(std::vector<std::string> args);
 int VerifyCommand(std::vector<std::string> args);
+int RenderCommand(std::vector<std::string> args);
 int PlayCommand(std::vector<std::string> args);
 
 // Validates one data file or every data file under a folder; prints problems to stderr.

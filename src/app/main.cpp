@@ -11,7 +11,8 @@ static const char* kUsage =
     "usage: shellwalk [play] [--data-dir D] [--content DIR]... [--window WxH] [--fullscreen]\n"
     "                 [--seed N] [--offline]\n"
     "       shellwalk run     headless run of a level or screen with a script (--help)\n"
-    "       shellwalk verify  replays every level's recorded solution\n"
+    "       shellwalk verify  replays every level's recorded solution (--help)\n"
+    "       shellwalk render  draws a level's first frame into a PNG (--help)\n"
     "       shellwalk save dump FILE | save write JSON OUT\n"
     "       shellwalk check DIR-or-FILE\n"
     "       shellwalk docs level-format\n";
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
   if (cmd == "play") return PlayCommand(args);
   if (cmd == "run") return RunCommand(args);
   if (cmd == "verify") return VerifyCommand(args);
+  if (cmd == "render") return RenderCommand(args);
   if (cmd == "check") return CheckCommand(args);
   if (cmd == "docs") return DocsCommand(args);
   if (cmd == "save") {

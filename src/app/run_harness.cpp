@@ -64,7 +64,8 @@ bool ParseScript(const json& doc, const std::string& file, RunRequest& req, std:
     }
     const json& v = s[st.kind];
     if (st.kind == "swipe") {
-      if (!v.is_array() || v.size() != 2 || !ReadPoint(v[0], st.point) || !ReadPoint(v[1], st.point2)) {
+      if (!v.is_array() || v.size() != 2 || !ReadPoint(v[0], st.point) ||
+          !ReadPoint(v[1], st.point2)) {
         error = where + ": swipe needs [[x1, y1], [x2, y2]]";
         return false;
       }
@@ -77,8 +78,10 @@ bool ParseScript(const json& doc, const std::string& file, RunRequest& req, std:
       }
       st.target = v.get<std::string>();
     } else {
-      if (v.is_string()) st.target = v.get<std::string>();
-      else if (ReadPoint(v, st.point)) st.hasPoint = true;
+      if (v.is_string())
+        st.target = v.get<std::string>();
+      else if (ReadPoint(v, st.point))
+        st.hasPoint = true;
       else {
         error = where + ": " + st.kind + " needs an object name or [x, y]";
         return false;
@@ -151,6 +154,7 @@ void RunHarness::ApplyStep(const ScriptStep& s, long frame) {
     return;
   }
   Vec2 p = s.point;
+  bool onInterface = false;
   if (!s.hasPoint) {
     GameObject* o = engine_.Find(s.target);
     if (!o) {
@@ -159,6 +163,14 @@ void RunHarness::ApplyStep(const ScriptStep& s, long frame) {
     }
     auto* c = o->GetComponentInChildren<Collider2D>();
     p = c ? c->boundsCenter() : Vec2(o->transform.position());
+    // An interface control named by the step (a hold of the fast-walk button) is pressed
+    // where it is drawn, on purpose.
+    if (auto* rect = o->GetComponent<RectTransform>(); rect && !c) {
+      Vec2 lo, hi;
+      rect->WorldRect(lo, hi);
+      p = (lo + hi) * 0.5f;
+      onInterface = true;
+    }
   }
   long frames = std::max(1L, std::lround(s.duration / kFrame));
   if (s.kind == "tap") frames = 1;
@@ -166,7 +178,7 @@ void RunHarness::ApplyStep(const ScriptStep& s, long frame) {
   gestures_.push_back({frame, frame + frames, p, to, true});
   Vec2 sp = ToScreen(p);
   // An interface control above the point takes the press: say so rather than lose it quietly.
-  if (engine_.ui->PointerOverUi({sp.x, sp.y, 0}))
+  if (!onInterface && engine_.ui->PointerOverUi({sp.x, sp.y, 0}))
     err("the " + s.kind + " at (" + std::to_string(p.x) + ", " + std::to_string(p.y) +
         ") lands on an interface element, not on the level");
   engine_.input->Queue({RawInputEvent::PointerMove, sp, 0});

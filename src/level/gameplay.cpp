@@ -69,6 +69,10 @@ void InitGamePlay::Start() {
   TurtleController::isitFirstLevel = resourcePath == "World_1/1";
   TurtleController::flipperSubTitle = resourcePath == "World_2/1";
   TurtleController::lastSubTitle = resourcePath == "World_8/9";
+  // The turtle belongs to the world's screen, so the level whose big jump it comments on is
+  // named here rather than in the layout.
+  if (auto* turtle = gameObject->engine.FindObjectOfType<TurtleController>())
+    turtle->subTitileCall = resourcePath == "World_1/9";
 
   if (worldEndWarning) worldEndWarning->SetActive(false);
   SetUpHintButton();

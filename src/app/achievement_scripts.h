@@ -1,0 +1,25 @@
+// Achievement scripts: solutions/achievements/ACH_NN.json proves that an achievement can be
+// earned. A script may prepare the player folder (a save record and settings) and then plays
+// one or more runs in it, one after another; it passes when a run unlocks the achievement.
+//
+//   {"save": {"names": [...], "scrollID": [...], "storyCount": 2, "achievements": []},
+//    "settings": {"ints": {"FireCount": 9}, "floats": {}},
+//    "runs": [{"level": "World_1/9", "script": "solutions/World_1/9.json"},
+//             {"screen": "StoryBoard", "steps": [], "end": 20}]}
+//
+// A run is a level or a screen, with its steps inline ("steps", optional "end") or taken from
+// a solution file ("script", a data path); "seconds" limits it (default 120).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+
+class Resources;
+
+// The names ("ACH_01" …) of the scripts found under solutions/achievements/ in the roots.
+std::vector<std::string> AchievementScriptNames(const std::vector<std::string>& roots);
+// "" when the script unlocks its achievement, else why not.
+std::string VerifyAchievementScript(const CommonOptions& options, const Resources& res,
+                                    const std::string& name);

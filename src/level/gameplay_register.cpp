@@ -23,6 +23,7 @@ TurtleController* LiveTurtle(Engine& e) {
 nlohmann::json TurtleReport(const TurtleController& t) {
   Vec3 p = t.transform().position();
   return {{"position", {std::round(p.x * 1000.0) / 1000.0, std::round(p.y * 1000.0) / 1000.0}},
+          {"rotation", std::round(t.transform().rotation() * 10.0) / 10.0},
           {"turtleSpeed", t.turtleSpeed},
           {"isExit", t.isExit},
           {"starCount", t.starCount},

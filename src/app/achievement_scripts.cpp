@@ -139,6 +139,10 @@ std::string VerifyAchievementScript(const CommonOptions& options, const Resource
     if (!ParseRun(runs[i], file + ": run " + std::to_string(i + 1), res, req, error)) return error;
     json report = RunOnce(o, req, error);
     if (!error.empty()) return error;
+    std::string endsOn = runs[i].value("endsOn", std::string());
+    std::string screen = report.value("screen", std::string());
+    if (!endsOn.empty() && screen != endsOn)
+      return "run " + std::to_string(i + 1) + " ends on " + screen + ", not on " + endsOn;
     if (Unlocked(report, name)) return "";
   }
   return "no run unlocked " + name;

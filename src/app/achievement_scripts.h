@@ -8,7 +8,8 @@
 //             {"screen": "StoryBoard", "steps": [], "end": 20}]}
 //
 // A run is a level or a screen, with its steps inline ("steps", optional "end") or taken from
-// a solution file ("script", a data path); "seconds" limits it (default 120).
+// a solution file ("script", a data path); "seconds" limits it (default 120); "endsOn" names
+// the screen it must end on.
 #pragma once
 
 #include <string>

@@ -219,7 +219,8 @@ json RunHarness::Run(const RunRequest& req) {
     }
     engine_.Frame(kFrame);
     if (engine_.quitRequested) break;
-    if (hooks.resultShownFor && hooks.resultShownFor(engine_) >= 1.0) {
+    // A script with its own end goes on past the result panel (to press Next, say).
+    if (req.endAt < 0 && hooks.resultShownFor && hooks.resultShownFor(engine_) >= 1.0) {
       ++frame;
       break;
     }

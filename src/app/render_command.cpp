@@ -4,6 +4,7 @@
 #include <SDL2/SDL_image.h>
 
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 
@@ -16,10 +17,11 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: shellwalk render [--content DIR]... [--size WxH] [--seconds S]\n"
+    "usage: shellwalk render [--content DIR]... [--size WxH] [--seconds S] [--script FILE]\n"
     "                        (--level World_W/L | --screen NAME) FILE.png\n"
-    "Draws the first frame of a level or screen (or the frame after S seconds) into FILE.png\n"
-    "without opening a window. The default size is 1280x720.\n";
+    "Draws the first frame of a level or screen (or the frame after S seconds, with the\n"
+    "script's steps played until then) into FILE.png without opening a window. The default\n"
+    "size is 1280x720.\n";
 
 struct SurfaceDeleter {
   void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
@@ -28,9 +30,8 @@ struct RendererDeleter {
   void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
 };
 
-// Plays the opened level for `seconds` (at least one frame) and draws it into `file`.
-bool DrawTo(Engine& engine, int w, int h, double seconds, const std::string& file,
-            std::string& error) {
+// Draws the engine's current frame into `file`.
+bool DrawTo(Engine& engine, int w, int h, const std::string& file, std::string& error) {
   std::unique_ptr<SDL_Surface, SurfaceDeleter> surface(
       SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
   if (!surface) {
@@ -43,8 +44,6 @@ bool DrawTo(Engine& engine, int w, int h, double seconds, const std::string& fil
     error = SDL_GetError();
     return false;
   }
-  long frames = std::max(1L, static_cast<long>(seconds * 60 + 0.5));
-  for (long i = 0; i < frames; ++i) engine.Frame(1.0 / 60.0);
   {
     SceneDrawer drawer(renderer.get(), *engine.resources);
     SDL_SetRenderDrawColor(renderer.get(), 0, 0, 0, 255);
@@ -57,6 +56,20 @@ bool DrawTo(Engine& engine, int w, int h, double seconds, const std::string& fil
     return false;
   }
   return true;
+}
+
+bool LoadScript(const std::string& file, RunRequest& req, std::string& error) {
+  std::ifstream in(file);
+  if (!in) {
+    error = file + ": cannot open";
+    return false;
+  }
+  nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+  if (doc.is_discarded()) {
+    error = file + ": malformed JSON";
+    return false;
+  }
+  return ParseScript(doc, file, req, error);
 }
 
 }  // namespace
@@ -72,6 +85,7 @@ int RenderCommand(std::vector<std::string> args) {
   std::string file;
   int w = 1280, h = 720;
   double seconds = 0;
+  std::string script;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     bool hasValue = i + 1 < args.size();
@@ -93,6 +107,8 @@ int RenderCommand(std::vector<std::string> args) {
       }
     } else if (a == "--seconds" && hasValue) {
       seconds = std::atof(args[++i].c_str());
+    } else if (a == "--script" && hasValue) {
+      script = args[++i];
     } else if (a.rfind("--", 0) != 0 && file.empty()) {
       file = a;
     } else {
@@ -104,6 +120,13 @@ int RenderCommand(std::vector<std::string> args) {
     std::cerr << kUsage;
     return 2;
   }
+  if (!script.empty() && !LoadScript(script, req, error)) {
+    std::cerr << "shellwalk render: " << error << "\n";
+    return 1;
+  }
+  // The first frame at least; the script's own end does not cut the picture's time short.
+  req.frames = std::max(1L, static_cast<long>(seconds * 60 + 0.5));
+  req.endAt = -1;
   if (!req.level.empty()) {
     Resources res(o.contentDirs, GameDataDir());
     if (res.FindFile("levels/" + req.level + ".json").empty()) {
@@ -120,8 +143,9 @@ int RenderCommand(std::vector<std::string> args) {
     engine->renderState.screenWidth = w;
     engine->renderState.screenHeight = h;
     RunHarness harness(*engine);
-    if (!harness.Boot(error) || !harness.Open(req, error) ||
-        !DrawTo(*engine, w, h, seconds, file, error)) {
+    bool opened = harness.Boot(error) && harness.Open(req, error);
+    if (opened) harness.Run(req);
+    if (!opened || !DrawTo(*engine, w, h, file, error)) {
       std::cerr << "shellwalk render: " << error << "\n";
       code = 1;
     }

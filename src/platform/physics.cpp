@@ -14,10 +14,16 @@ Collider2D* ColliderOf(b2Fixture* f) {
   return reinterpret_cast<Collider2D*>(f->GetUserData().pointer);
 }
 
-b2Vec2 ToB2(Vec2 v) { return {v.x, v.y}; }
-Vec2 FromB2(b2Vec2 v) { return {v.x, v.y}; }
+b2Vec2 ToB2(Vec2 v) {
+  return {v.x, v.y};
+}
+Vec2 FromB2(b2Vec2 v) {
+  return {v.x, v.y};
+}
 
-bool NearlyEqual(Vec2 a, Vec2 b) { return std::fabs(a.x - b.x) < 1e-6f && std::fabs(a.y - b.y) < 1e-6f; }
+bool NearlyEqual(Vec2 a, Vec2 b) {
+  return std::fabs(a.x - b.x) < 1e-6f && std::fabs(a.y - b.y) < 1e-6f;
+}
 
 // Box2D reports one contact per fixture pair; the pair key orders the two colliders.
 PhysicsWorld::PairKey KeyOf(Collider2D* a, Collider2D* b) {
@@ -59,8 +65,8 @@ std::vector<std::array<Vec2, 3>> Triangulate(std::vector<Vec2> pts) {
       for (size_t k = 0; k < v.size() && !inside; ++k) {
         Vec2 p = v[k];
         if (p == a || p == b || p == c) continue;
-        inside = TriangleArea(a, b, p) >= 0 && TriangleArea(b, c, p) >= 0 &&
-                 TriangleArea(c, a, p) >= 0;
+        inside =
+            TriangleArea(a, b, p) >= 0 && TriangleArea(b, c, p) >= 0 && TriangleArea(c, a, p) >= 0;
       }
       if (inside) continue;
       out.push_back({a, b, c});
@@ -120,10 +126,11 @@ void AddBox(b2Body* body, Collider2D* c, const Placement& pl, Vec2 center, Vec2 
   AddPolygon(body, c, pts);
 }
 
-float MaxAbs(Vec2 s) { return std::max(std::fabs(s.x), std::fabs(s.y)); }
+float MaxAbs(Vec2 s) {
+  return std::max(std::fabs(s.x), std::fabs(s.y));
+}
 
 }  // namespace
-
 
 // ---- shapes ----------------------------------------------------------------------------
 
@@ -178,11 +185,19 @@ void EdgeCollider2D::BuildShapes(b2Body* b, Vec2 relPos, float relRot, Vec2 scal
 
 // ---- colliders -------------------------------------------------------------------------
 
-void Collider2D::OnEnable() { gameObject->engine.physics->AddCollider(this); }
-void Collider2D::OnDisable() { gameObject->engine.physics->RemoveCollider(this); }
-void Collider2D::OnDestroy() { gameObject->engine.physics->RemoveCollider(this); }
+void Collider2D::OnEnable() {
+  gameObject->engine.physics->AddCollider(this);
+}
+void Collider2D::OnDisable() {
+  gameObject->engine.physics->RemoveCollider(this);
+}
+void Collider2D::OnDestroy() {
+  gameObject->engine.physics->RemoveCollider(this);
+}
 
-Rigidbody2D* Collider2D::attachedRigidbody() const { return owner; }
+Rigidbody2D* Collider2D::attachedRigidbody() const {
+  return owner;
+}
 
 bool Collider2D::OverlapPoint(Vec2 p) const {
   gameObject->engine.physics->Sync();
@@ -197,8 +212,10 @@ static void FixtureBounds(const Collider2D* c, b2AABB& box, bool& any) {
     for (int i = 0; i < f->GetShape()->GetChildCount(); ++i) {
       b2AABB a;
       f->GetShape()->ComputeAABB(&a, f->GetBody()->GetTransform(), i);
-      if (!any) box = a;
-      else box.Combine(a);
+      if (!any)
+        box = a;
+      else
+        box.Combine(a);
       any = true;
     }
 }
@@ -223,9 +240,15 @@ Vec2 Collider2D::boundsSize() const {
 
 // ---- rigid bodies ----------------------------------------------------------------------
 
-void Rigidbody2D::OnEnable() { gameObject->engine.physics->AddBody(this); }
-void Rigidbody2D::OnDisable() { gameObject->engine.physics->RemoveBody(this); }
-void Rigidbody2D::OnDestroy() { gameObject->engine.physics->RemoveBody(this); }
+void Rigidbody2D::OnEnable() {
+  gameObject->engine.physics->AddBody(this);
+}
+void Rigidbody2D::OnDisable() {
+  gameObject->engine.physics->RemoveBody(this);
+}
+void Rigidbody2D::OnDestroy() {
+  gameObject->engine.physics->RemoveBody(this);
+}
 
 void Rigidbody2D::ApplySettings() {
   if (!body) return;
@@ -257,7 +280,9 @@ void Rigidbody2D::ApplySettings() {
   }
 }
 
-Vec2 Rigidbody2D::velocity() const { return body ? FromB2(body->GetLinearVelocity()) : Vec2{}; }
+Vec2 Rigidbody2D::velocity() const {
+  return body ? FromB2(body->GetLinearVelocity()) : Vec2{};
+}
 void Rigidbody2D::SetVelocity(Vec2 v) {
   if (body) body->SetLinearVelocity(ToB2(v));
 }
@@ -269,13 +294,17 @@ void Rigidbody2D::SetAngularVelocity(float d) {
 }
 void Rigidbody2D::AddForce(Vec2 f, ForceMode2D mode) {
   if (!body) return;
-  if (mode == ForceMode2D::Impulse) body->ApplyLinearImpulseToCenter(ToB2(f), true);
-  else body->ApplyForceToCenter(ToB2(f), true);
+  if (mode == ForceMode2D::Impulse)
+    body->ApplyLinearImpulseToCenter(ToB2(f), true);
+  else
+    body->ApplyForceToCenter(ToB2(f), true);
 }
 void Rigidbody2D::AddTorque(float t, ForceMode2D mode) {
   if (!body) return;
-  if (mode == ForceMode2D::Impulse) body->ApplyAngularImpulse(t, true);
-  else body->ApplyTorque(t, true);
+  if (mode == ForceMode2D::Impulse)
+    body->ApplyAngularImpulse(t, true);
+  else
+    body->ApplyTorque(t, true);
 }
 void Rigidbody2D::MovePosition(Vec2 p) {
   if (!body) return;
@@ -320,7 +349,9 @@ void Rigidbody2D::Sleep() {
 void Rigidbody2D::WakeUp() {
   if (body) body->SetAwake(true);
 }
-bool Rigidbody2D::IsSleeping() const { return body && !body->IsAwake(); }
+bool Rigidbody2D::IsSleeping() const {
+  return body && !body->IsAwake();
+}
 
 // ---- world -----------------------------------------------------------------------------
 
@@ -519,6 +550,22 @@ void PhysicsWorld::RebuildCollider(Collider2D* c) {
   if (old && old != rb && old->body) old->ApplySettings();
 }
 
+// A sleeping body is never tested against a static one, so a ledge or a water surface moved
+// by its transform would pass through whatever rests on it: wake what it now overlaps.
+void PhysicsWorld::WakeBodiesTouching(b2Body* moved) {
+  struct Waker : b2QueryCallback {
+    b2Body* self = nullptr;
+    bool ReportFixture(b2Fixture* f) override {
+      b2Body* other = f->GetBody();
+      if (other != self && other->GetType() == b2_dynamicBody) other->SetAwake(true);
+      return true;
+    }
+  } waker;
+  waker.self = moved;
+  for (b2Fixture* f = moved->GetFixtureList(); f; f = f->GetNext())
+    for (int i = 0; i < f->GetShape()->GetChildCount(); ++i) world_->QueryAABB(&waker, f->GetAABB(i));
+}
+
 void PhysicsWorld::PushTransforms() {
   for (auto* rb : bodies_) {
     Transform& t = rb->transform();
@@ -550,7 +597,11 @@ void PhysicsWorld::PushTransforms() {
         RebuildCollider(c);
         continue;
       }
+      Vec2 was = FromB2(c->ownStatic->GetPosition());
+      float wasRot = c->ownStatic->GetAngle() * kRad2Deg;
       c->ownStatic->SetTransform({wp.x, wp.y}, wr * kDeg2Rad);
+      if (!NearlyEqual({wp.x, wp.y}, was) || std::fabs(wr - wasRot) > 1e-4f)
+        WakeBodiesTouching(c->ownStatic);
       continue;
     }
     Vec2 bp = FromB2(c->body->GetPosition());
@@ -828,13 +879,19 @@ void PhysicsWorld::SendTo(Collider2D* self, Collider2D* other, bool trigger, int
       Component* c = comps[i];
       if (!c->Alive()) continue;
       if (trigger) {
-        if (phase == 0) c->OnTriggerEnter2D(*other);
-        else if (phase == 1) c->OnTriggerStay2D(*other);
-        else c->OnTriggerExit2D(*other);
+        if (phase == 0)
+          c->OnTriggerEnter2D(*other);
+        else if (phase == 1)
+          c->OnTriggerStay2D(*other);
+        else
+          c->OnTriggerExit2D(*other);
       } else {
-        if (phase == 0) c->OnCollisionEnter2D(col);
-        else if (phase == 1) c->OnCollisionStay2D(col);
-        else c->OnCollisionExit2D(col);
+        if (phase == 0)
+          c->OnCollisionEnter2D(col);
+        else if (phase == 1)
+          c->OnCollisionStay2D(col);
+        else
+          c->OnCollisionExit2D(col);
       }
     }
   }
@@ -1037,7 +1094,9 @@ RaycastHit2D Physics2D::Raycast(Vec2 o, Vec2 d, float dist, int mask) {
 std::vector<RaycastHit2D> Physics2D::RaycastAll(Vec2 o, Vec2 d, float dist, int mask) {
   return Engine::Current().physics->RaycastAll(o, d, dist, mask);
 }
-Collider2D* Physics2D::OverlapPoint(Vec2 p) { return Engine::Current().physics->OverlapPoint(p); }
+Collider2D* Physics2D::OverlapPoint(Vec2 p) {
+  return Engine::Current().physics->OverlapPoint(p);
+}
 std::vector<Collider2D*> Physics2D::OverlapPointAll(Vec2 p) {
   return Engine::Current().physics->OverlapPointAll(p);
 }

@@ -3,8 +3,8 @@
 
 #include <map>
 #include <memory>
-#include <span>
 #include <set>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -76,8 +76,13 @@ class BoxCollider2D : public Collider2D {
   float edgeRadius = 0;
   Vec2 built_size{};
   float built_edgeRadius{};
-  bool OwnShapeChanged() const override { return !(built_size == size) || !(built_edgeRadius == edgeRadius); }
-  void RememberShape() override { built_size = size; built_edgeRadius = edgeRadius; }
+  bool OwnShapeChanged() const override {
+    return !(built_size == size) || !(built_edgeRadius == edgeRadius);
+  }
+  void RememberShape() override {
+    built_size = size;
+    built_edgeRadius = edgeRadius;
+  }
   void BuildShapes(b2Body* body, Vec2 relPos, float relRot, Vec2 scale) override;
 };
 
@@ -265,6 +270,7 @@ class PhysicsWorld {
   void DestroyFixtures(Collider2D* c);
   Rigidbody2D* FindOwnerBody(Collider2D* c) const;
   void PushTransforms();
+  void WakeBodiesTouching(b2Body* moved);
   void SortBodies();
   void AddCarrierVelocities();
   void RemoveCarrierVelocities();

@@ -188,6 +188,23 @@ TEST(Bodies, ABodyParentedToAMovingKinematicCarrierFollowsIt) {
   EXPECT_NEAR(rider->transform.position().x, 0, 0.05);
 }
 
+TEST(Bodies, ABodyAsleepOnAStaticColliderRisesWhenTheColliderIsMovedUp) {
+  ProbeWorld w;
+  auto roots = w.BuildAll(R"([
+    {"name": "Raft", "position": [0, 0.3], "components": [{"type": "Rigidbody2D"},
+      {"type": "BoxCollider2D", "size": [1, 0.4]}]},
+    {"name": "Water", "components": [{"type": "BoxCollider2D", "size": [4, 0.2]}]}
+  ])");
+  auto* raft = roots[0]->GetComponent<Rigidbody2D>();
+  w.StepSeconds(2, kStep);
+  ASSERT_TRUE(raft->IsSleeping());
+  for (int i = 0; i < 60; ++i) {
+    roots[1]->transform.Translate({0, 0.02f, 0});
+    w.Step(1, kStep);
+  }
+  EXPECT_NEAR(roots[0]->transform.position().y, 0.3f + 1.2f, 0.05);
+}
+
 TEST(Bodies, AContinuousForceActsForOneStepAndAnImpulseAtOnce) {
   ProbeWorld w;
   auto* rb = w.Build1(R"({"name": "Puck", "components": [{"type": "Rigidbody2D", "mass": 2,

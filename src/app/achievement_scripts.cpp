@@ -28,31 +28,43 @@ bool ReadJson(const std::string& file, json& out, std::string& error) {
   return true;
 }
 
+bool ReadSave(const json& doc, const std::string& file, SaveRecord& record, std::string& error) {
+  if (SaveRecordFromJson(doc["save"].dump(), record, error)) return true;
+  error = file + ": \"save\": " + error;
+  return false;
+}
+
+bool SettingsWellFormed(const json& doc, const std::string& file, std::string& error) {
+  const json& s = doc["settings"];
+  if (s.is_object() && s.value("ints", json::object()).is_object() &&
+      s.value("floats", json::object()).is_object())
+    return true;
+  error = file + ": \"settings\" must be {\"ints\": {...}, \"floats\": {...}}";
+  return false;
+}
+
 // Writes the script's save record and settings into the fresh player folder.
 bool PrepareFolder(const json& doc, const std::string& file, const std::string& dir,
                    std::string& error) {
   if (doc.contains("save")) {
     SaveRecord record;
-    if (!SaveRecordFromJson(doc["save"].dump(), record, error)) {
-      error = file + ": \"save\": " + error;
-      return false;
-    }
+    if (!ReadSave(doc, file, record, error)) return false;
     std::vector<uint8_t> bytes = EncodeSaveRecord(record);
     error = WriteFileAtomically(dir + "/GameData.dat", bytes, false);
     if (!error.empty()) return false;
   }
   if (doc.contains("settings")) {
+    if (!SettingsWellFormed(doc, file, error)) return false;
     const json& s = doc["settings"];
-    if (!s.is_object() || !s.value("ints", json::object()).is_object() ||
-        !s.value("floats", json::object()).is_object()) {
-      error = file + ": \"settings\" must be {\"ints\": {...}, \"floats\": {...}}";
-      return false;
-    }
     json out = {{"ints", s.value("ints", json::object())},
                 {"floats", s.value("floats", json::object())}};
     std::ofstream(dir + "/settings.json") << out.dump(2);
   }
   return true;
+}
+
+json RunsOf(const json& doc) {
+  return doc.contains("runs") ? doc["runs"] : json::array({doc});
 }
 
 bool ParseRun(const json& run, const std::string& where, const Resources& res, RunRequest& req,
@@ -120,7 +132,7 @@ std::string VerifyAchievementScript(const CommonOptions& options, const Resource
   std::string error;
   if (!ReadJson(file, doc, error)) return error;
   if (!doc.is_object()) return file + ": expected an object";
-  json runs = doc.contains("runs") ? doc["runs"] : json::array({doc});
+  json runs = RunsOf(doc);
   if (!runs.is_array() || runs.empty()) return file + ": \"runs\" must be a non-empty list";
 
   std::string dir = MakeTempDir();
@@ -146,4 +158,25 @@ std::string VerifyAchievementScript(const CommonOptions& options, const Resource
     if (Unlocked(report, name)) return "";
   }
   return "no run unlocked " + name;
+}
+
+std::vector<std::string> CheckAchievementScript(const json& doc, const std::string& file,
+                                                const Resources& res) {
+  if (!doc.is_object()) return {file + ": expected an object"};
+  std::vector<std::string> errors;
+  std::string error;
+  SaveRecord record;
+  if (doc.contains("save") && !ReadSave(doc, file, record, error)) errors.push_back(error);
+  if (doc.contains("settings") && !SettingsWellFormed(doc, file, error)) errors.push_back(error);
+  json runs = RunsOf(doc);
+  if (!runs.is_array() || runs.empty()) {
+    errors.push_back(file + ": \"runs\" must be a non-empty list");
+    return errors;
+  }
+  for (size_t i = 0; i < runs.size(); ++i) {
+    RunRequest req;
+    if (!ParseRun(runs[i], file + ": run " + std::to_string(i + 1), res, req, error))
+      errors.push_back(error);
+  }
+  return errors;
 }

@@ -12,6 +12,7 @@
 // the screen it must end on.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -24,3 +25,6 @@ std::vector<std::string> AchievementScriptNames(const std::vector<std::string>& 
 // "" when the script unlocks its achievement, else why not.
 std::string VerifyAchievementScript(const CommonOptions& options, const Resources& res,
                                     const std::string& name);
+// The problems `shellwalk check` finds in a script, each naming the file and the run.
+std::vector<std::string> CheckAchievementScript(const nlohmann::json& doc, const std::string& file,
+                                                const Resources& res);

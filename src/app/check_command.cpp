@@ -4,6 +4,7 @@
 #include <set>
 #include <sstream>
 
+#include "app/achievement_scripts.h"
 #include "app/commands.h"
 #include "app/options.h"
 #include "app/run_harness.h"
@@ -146,6 +147,8 @@ int CheckPath(const std::string& path, const std::vector<std::string>& contentDi
         } else if (kind == "animations") {
           std::string error;
           if (!AnimatorController::FromJson(doc, rel, &error)) errors.push_back(error);
+        } else if (kind == "solutions" && rel.rfind("solutions/achievements/", 0) == 0) {
+          errors = CheckAchievementScript(doc, rel, *engine->resources);
         } else if (kind == "solutions") {
           RunRequest req;
           std::string error;

@@ -143,3 +143,20 @@ TEST(Render, DrawsALevelIntoAPictureWithoutAWindow) {
   Result bad = Shellwalk("render --level World_9/1 " + png);
   EXPECT_EQ(bad.code, 2) << bad.out;
 }
+
+TEST(AchievementScripts, CheckNamesTheRunThatIsWrong) {
+  TempDir content;
+  std::string dir = content.path() + "/solutions/achievements/";
+  Write(dir + "ACH_08.json", R"({"settings": {"ints": {"StarLoss": 19}},
+      "runs": [{"level": "World_1/4", "steps": [{"at": 0.8, "tap": "WebDropper"}]}]})");
+  Write(dir + "ACH_09.json", R"({"runs": [{"level": "World_1/4"}, {"level": "World_9/1"},
+      {"screen": "MainMenu", "script": "solutions/World_8/10.json"}]})");
+  Result good = Shellwalk("check " + dir + "ACH_08.json");
+  EXPECT_EQ(good.code, 0) << good.out;
+  Result bad = Shellwalk("check " + dir + "ACH_09.json");
+  EXPECT_EQ(bad.code, 1) << bad.out;
+  EXPECT_NE(bad.out.find("ACH_09.json: run 2: \"level\" takes World_W/L"), std::string::npos)
+      << bad.out;
+  EXPECT_NE(bad.out.find("run 3: no script solutions/World_8/10.json"), std::string::npos)
+      << bad.out;
+}

@@ -1,5 +1,6 @@
 // The game in a window: opens the window, boots the first screen and runs the frame loop at
 // the display's pace. --screenshot and --bench-frames serve tests and measurements.
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -11,8 +12,10 @@
 
 #include "app/commands.h"
 #include "app/options.h"
+#include "app/run_harness.h"
 #include "platform/log.h"
 #include "platform/resources.h"
+#include "platform/run_hooks.h"
 #include "platform/sdl/sdl_backend.h"
 
 namespace {
@@ -23,10 +26,11 @@ const auto kProgramStart = std::chrono::steady_clock::now();
 const char* kPlayUsage =
     "usage: shellwalk [play] [--data-dir D] [--content DIR]... [--window WxH] [--fullscreen]\n"
     "                 [--seed N] [--offline] [--screenshot AFTER_SECONDS FILE]\n"
-    "                 [--bench-frames N]\n"
+    "                 [--bench-frames N] [--level World_W/L]\n"
     "Plays the game in a window. F11 switches full screen.\n"
     "  --screenshot S FILE  after S seconds, writes the window as PNG to FILE and quits\n"
-    "  --bench-frames N     plays N frames, then prints frame times and memory\n";
+    "  --bench-frames N     plays N frames, then prints frame times and memory\n"
+    "  --level World_W/L    opens that level as soon as the main menu is up\n";
 
 double MsSinceStart() {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kProgramStart)
@@ -51,7 +55,7 @@ double StatusMb(const std::string& field) {
 struct BenchFigures {
   std::vector<double> frameMs;  // work of each frame, waiting excluded
   std::vector<double> drawnMs;  // the same, of the frames that were drawn
-  double windowShownMs = 0, firstFrameMs = 0;
+  double windowMappedMs = 0, windowShownMs = 0, firstFrameMs = 0;
   double cpuStart = 0, wallStart = 0;
 };
 
@@ -75,10 +79,14 @@ void PrintBench(const BenchFigures& b, const SdlBackend& backend) {
     std::printf("drawn frame ms: mean %.2f p50 %.2f p99 %.2f\n",
                 std::accumulate(ms.begin(), ms.end(), 0.0) / ms.size(), pct(0.5), pct(0.99));
   std::printf("cpu: %.1f %% of one core over %.1f s\n", wall > 0 ? 100 * cpu / wall : 0.0, wall);
-  std::printf("start: window shown %.1f ms, first frame %.1f ms\n", b.windowShownMs,
-              b.firstFrameMs);
+  std::printf("start: window mapped %.1f ms, shown %.1f ms, first frame %.1f ms\n",
+              b.windowMappedMs, b.windowShownMs, b.firstFrameMs);
   std::printf("memory: peak %.1f MB (VmHWM), resident %.1f MB (VmRSS)\n", StatusMb("VmHWM"),
               StatusMb("VmRSS"));
+  struct mallinfo2 heap = mallinfo2();
+  std::printf("heap: %.1f MB in use, %.1f MB free in the heap, %.1f MB in large blocks\n",
+              (heap.uordblks + heap.hblkhd) / 1048576.0, heap.fordblks / 1048576.0,
+              heap.hblkhd / 1048576.0);
 }
 
 }  // namespace
@@ -90,12 +98,21 @@ int PlayCommand(std::vector<std::string> args) {
     std::cerr << "shellwalk: " << error << "\n" << kPlayUsage;
     return 2;
   }
-  if (!args.empty()) {
-    if (args[0] == "--help" || args[0] == "-h") {
+  RunRequest level;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--help" || args[i] == "-h") {
       std::cout << kPlayUsage;
       return 0;
     }
-    std::cerr << "shellwalk: unknown option " << args[0] << "\n" << kPlayUsage;
+    if (args[i] == "--level" && i + 1 < args.size() && level.level.empty()) {
+      level.level = args[++i];
+      if (!ParseLevelName(level.level, level.world, level.levelNumber)) {
+        std::cerr << "shellwalk: --level takes World_W/L with W 1..8 and L 1..9\n";
+        return 2;
+      }
+      continue;
+    }
+    std::cerr << "shellwalk: unknown option " << args[i] << "\n" << kPlayUsage;
     return 2;
   }
   WindowOptions window;
@@ -109,6 +126,10 @@ int PlayCommand(std::vector<std::string> args) {
     return 2;
   }
 
+  // Pictures are made in large temporary blocks at load time: taken from and given back to
+  // the system directly, they leave no free holes in the heap that stay resident.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+
   auto backend = SdlBackend::Open(window, error);
   if (!backend) {
     std::cerr << "shellwalk: no display: cannot open a window (" << error << ")\n";
@@ -116,6 +137,8 @@ int PlayCommand(std::vector<std::string> args) {
   }
   BenchFigures bench;
   bench.windowShownMs = MsSinceStart();
+  bench.windowMappedMs =
+      std::chrono::duration<double, std::milli>(backend->mappedAt() - kProgramStart).count();
 
   auto engine =
       MakeEngine(MakeConfig(o, o.dataDir.empty() ? DefaultPlayerDir() : o.dataDir, false));
@@ -132,6 +155,7 @@ int PlayCommand(std::vector<std::string> args) {
   bench.cpuStart = CpuSeconds();
   bench.wallStart = MsSinceStart();
   bool screenshotRequested = false;
+  bool levelOpened = level.level.empty();
   int status = 0;
   long frames = 0;
   while (!engine->quitRequested && !backend->closeRequested()) {
@@ -141,6 +165,16 @@ int PlayCommand(std::vector<std::string> args) {
         static_cast<double>(start - loopStart) / freq >= o.screenshotAfter) {
       backend->RequestScreenshot(o.screenshotFile);
       screenshotRequested = true;
+    }
+    if (!levelOpened && (GetRunHooks().bootDone ? GetRunHooks().bootDone(*engine)
+                                                : engine->activeScreen() == "MainMenu")) {
+      levelOpened = true;
+      if (!GetRunHooks().openLevel ||
+          !GetRunHooks().openLevel(*engine, level.world, level.levelNumber)) {
+        std::cerr << "shellwalk: cannot open level " << level.level << "\n";
+        status = 1;
+        break;
+      }
     }
     engine->Frame(static_cast<double>(start - last) / freq);
     last = start;

@@ -232,8 +232,6 @@ bool UiSystem::PointerOverUi(Vec3 screenPoint) const { return HitTest(screenPoin
 
 void UiSystem::ProcessEvents() {
   InputSystem& in = *engine.input;
-  Component* hit = HitTest(in.mousePosition(), false);
-  auto* sel = dynamic_cast<Selectable*>(hit);
   if (Slider* s = dragging_.get()) {
     if (in.GetMouseButton(0)) {
       Camera* cam = Camera::main();
@@ -242,6 +240,10 @@ void UiSystem::ProcessEvents() {
       dragging_ = nullptr;
     }
   }
+  // Only a press or a release acts on a control: no hit test on the other frames.
+  if (!in.GetMouseButtonDown(0) && !in.GetMouseButtonUp(0)) return;
+  Component* hit = HitTest(in.mousePosition(), false);
+  auto* sel = dynamic_cast<Selectable*>(hit);
   if (in.GetMouseButtonDown(0) && sel && sel->interactable) {
     pressed_ = sel;
     sel->pressed = true;

@@ -244,6 +244,46 @@ TEST(SceneDraw, RasterisesASpriteOncePerScaleStepUntilItSettles) {
   EXPECT_EQ(stage.drawer().sprites().rasterisations(), 3);
 }
 
+TEST(SceneDraw, DrawsALargePictureAsTheStripsOnScreen) {
+  // 2400 x 600 pixels at 100 per unit: kept as strips. Its upper half is empty, its lower
+  // half red on the left and blue on the right; the middle of the picture is on screen.
+  DrawStage stage;
+  GameObject* o = stage.Add(SpriteObject("test_wide", R"("position": [0, 0, 0])"));
+  stage.Draw();
+  SpriteCache& cache = stage.drawer().sprites();
+  EXPECT_EQ(cache.rasterisations(), 1) << "the strips on screen are made in one go";
+  EXPECT_EQ(cache.textureCount(), 2u) << "picture columns 1100..1300: strips 4 and 5 only";
+  std::vector<const SpriteCache::Strip*> strips;
+  int w = 0, h = 0;
+  ASSERT_TRUE(cache.GetStrips("test_wide", 1, 1100.0f / 2400, 1300.0f / 2400, strips, w, h));
+  EXPECT_EQ(w, 2400);
+  EXPECT_EQ(h, 600);
+  ASSERT_EQ(strips.size(), 2u);
+  for (const SpriteCache::Strip* s : strips) {
+    EXPECT_EQ(s->y, 300) << "the empty rows are not kept";
+    EXPECT_EQ(s->tex.h, 300);
+  }
+  // The picture's own edge between red and blue at x 100, the join of two strips at x 180.
+  for (int y : {100, 150, 199}) {
+    for (int x : {0, 50, 99}) EXPECT_EQ(stage.At(x, y), 'r') << x << "," << y;
+    for (int x : {100, 179, 180, 199}) EXPECT_EQ(stage.At(x, y), 'b') << x << "," << y;
+  }
+  for (int x : {50, 150}) EXPECT_EQ(stage.At(x, 99), '.');
+
+  // Moved 3 units to the left: columns 1400..1600, one new strip.
+  o->transform.SetPosition({-3, 0, 0});
+  stage.Draw();
+  EXPECT_EQ(cache.rasterisations(), 2);
+  for (int x : {0, 99, 100, 199}) EXPECT_EQ(stage.At(x, 150), 'b') << x;
+
+  // Mirrored, the strips swap sides with the picture.
+  o->transform.SetPosition({0, 0, 0});
+  o->GetComponent<SpriteRenderer>()->flipX = true;
+  stage.Draw();
+  for (int x : {0, 99}) EXPECT_EQ(stage.At(x, 150), 'b') << x;
+  for (int x : {100, 180, 199}) EXPECT_EQ(stage.At(x, 150), 'r') << x;
+}
+
 TEST(SceneDraw, KeepsRenderedTextUntilItChanges) {
   DrawStage stage;
   GameObject* o = stage.world().BuildOne(json::parse(R"({"name": "Sign",
@@ -464,6 +504,35 @@ TEST(Mixer, OneShotsPlayOncePerCallBesideTheMainClip) {
   o->SetActive(false);  // a disabled source falls silent, one-shots too
   EXPECT_FALSE(a.Sounding(*s));
   EXPECT_EQ(a.shotsSounding(*s), 0);
+  w.engine().backend = nullptr;
+}
+
+TEST(Mixer, DropsADecodedClipNothingHasPlayedForTenSeconds) {
+  auto mixer = std::make_unique<MixerOnly>();
+  if (!mixer->audio.ok()) GTEST_SKIP() << "no sound device, not even SDL's dummy one";
+  TestWorld w;
+  w.engine().backend = mixer.get();
+  auto* rain = w.BuildOne(json::parse(R"({"name": "Rain",
+      "components": [{"type": "AudioSource", "clip": "rain", "loop": true}]})"))
+                   ->GetComponent<AudioSource>();
+  auto* click = w.BuildOne(json::parse(R"({"name": "Click",
+      "components": [{"type": "AudioSource", "clip": "click"}]})"))
+                    ->GetComponent<AudioSource>();
+  SdlAudio& a = mixer->audio;
+  rain->Play();
+  click->Play();
+  w.Step();
+  EXPECT_EQ(a.decodedClips(), 2u);
+  click->Pause();
+  w.Step(700);
+  EXPECT_EQ(a.decodedClips(), 2u) << "a paused clip is kept";
+  click->Stop();
+  w.Step(700);
+  EXPECT_EQ(a.decodedClips(), 1u) << "the looping rain stays, the click has gone";
+  EXPECT_TRUE(a.Sounding(*rain));
+  click->Play();
+  EXPECT_TRUE(a.Sounding(*click)) << "decoded again when played again";
+  EXPECT_EQ(a.decodedClips(), 2u);
   w.engine().backend = nullptr;
 }
 

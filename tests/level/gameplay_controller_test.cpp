@@ -39,10 +39,10 @@ TEST(GameplayController, AMissingLevelLayoutReturnsToTheWorldMap) {
   StubMenus menus;
   TestWorld w(Fixtures(menus));
   StartManagers(w);
-  OpenLevel(w, 3, 8);  // no such layout among the fixtures
+  OpenLevel(w, 3, 10);  // every world has nine levels: a layout that cannot be there
   w.Step(2);
   EXPECT_EQ(w.engine().activeScreen(), "CategoryMenu");
-  EXPECT_EQ(w.CountLog("cannot load level \"World_3/8\""), 1);
+  EXPECT_EQ(w.CountLog("cannot load level \"World_3/10\""), 1);
 }
 
 TEST(GameplayController, ALevelWhoseScrollIsSavedStartsWithTheHintButtonGreyed) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 #include "platform/engine.h"
 #include "platform/render.h"
@@ -109,6 +110,10 @@ void SceneDrawer::SetView() {
 }
 
 DrawResult SceneDrawer::Draw(Engine& engine, bool force, bool partial) {
+  if (engine.activeScreen() != screen_) {
+    screen_ = engine.activeScreen();
+    sprites_.ScreenChanged();
+  }
   SetView();
   cmds_.clear();
   verts_.clear();
@@ -410,21 +415,51 @@ void SceneDrawer::DrawSprite(const SpriteRenderer& s) {
   SDL_FPoint c = view_.ToScreen(t.position());
   if (view_.Outside(c, 0.5f * std::hypot(wpx, hpx))) return;
   float pixelScale = std::max(std::fabs(scale.x), std::fabs(scale.y)) * view_.ppu / kPixelsPerUnit;
+  bool flipX = s.flipX != (scale.x < 0), flipY = s.flipY != (scale.y < 0);
+  SDL_FRect dst{c.x - wpx / 2, c.y - hpx / 2, wpx, hpx};
+  float angle = t.rotation();
+  if (!tiled && !flipY && NearZeroAngle(angle) &&
+      DrawStrips(s.sprite.name, pixelScale, dst, s.color, flipX))
+    return;
   const SpriteCache::Entry* tex = sprites_.Get(s.sprite.name, pixelScale);
   if (!tex) return;
   if (tiled) {
     DrawTiled(s, *tex, natural);
     return;
   }
-  bool flipX = s.flipX != (scale.x < 0), flipY = s.flipY != (scale.y < 0);
-  SDL_FRect dst{c.x - wpx / 2, c.y - hpx / 2, wpx, hpx};
-  float angle = t.rotation();
   if (NearZeroAngle(angle) && !flipX && !flipY) {
     Copy(*tex, nullptr, dst, s.color);
     return;
   }
   int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
   CopyEx(tex->texture, tex->id, dst, s.color, -angle, nullptr, flip);
+}
+
+bool SceneDrawer::DrawStrips(const std::string& name, float pixelScale, SDL_FRect dst, Color color,
+                             bool flipX) {
+  // The part of the picture's width that is on screen, counted in the picture's own direction.
+  float u0 = std::clamp(-dst.x / dst.w, 0.0f, 1.0f);
+  float u1 = std::clamp((view_.w - dst.x) / dst.w, 0.0f, 1.0f);
+  if (flipX) std::tie(u0, u1) = std::make_pair(1 - u1, 1 - u0);
+  int w = 1, h = 1;
+  if (!sprites_.GetStrips(name, pixelScale, u0, u1, strips_, w, h)) return false;
+  // Each strip's edges are rounded from the picture's own place and scale, so neighbours share
+  // their edge: no gap and no overlap, and at the texture's own size every copy is 1:1.
+  bool whole = std::fabs(dst.w - w) < 1 && std::fabs(dst.h - h) < 1;
+  float ox = whole ? std::round(dst.x) : dst.x, oy = whole ? std::round(dst.y) : dst.y;
+  float sx = whole ? 1 : dst.w / w, sy = whole ? 1 : dst.h / h;
+  for (const SpriteCache::Strip* st : strips_) {
+    int x = flipX ? w - st->x - st->tex.w : st->x;
+    float left = std::round(ox + x * sx), right = std::round(ox + (x + st->tex.w) * sx);
+    float top = std::round(oy + st->y * sy), bottom = std::round(oy + (st->y + st->tex.h) * sy);
+    SDL_FRect d{left, top, right - left, bottom - top};
+    if (d.w <= 0 || d.h <= 0) continue;
+    if (flipX)
+      CopyEx(st->tex.texture, st->tex.id, d, color, 0, nullptr, SDL_FLIP_HORIZONTAL);
+    else
+      Copy(st->tex, nullptr, d, color);
+  }
+  return true;
 }
 
 void SceneDrawer::DrawTiled(const SpriteRenderer& s, const SpriteCache::Entry& tex, Vec2 natural) {

@@ -92,6 +92,9 @@ class SceneDrawer {
   void SetView();
   void DrawRenderer(Renderer* r);
   void DrawSprite(const SpriteRenderer& s);
+  // A large picture drawn as its strips that are on screen; false when it is drawn whole.
+  bool DrawStrips(const std::string& name, float pixelScale, SDL_FRect dst, Color color,
+                  bool flipX);
   void DrawTiled(const SpriteRenderer& s, const SpriteCache::Entry& tex, Vec2 natural);
   void DrawLine(const LineRenderer& l);
   void DrawParticles(const ParticleSystem& p);
@@ -121,6 +124,7 @@ class SceneDrawer {
   std::vector<SDL_Vertex> verts_;
   std::vector<int> indices_;
   std::vector<RowBand> bands_;
+  std::vector<const SpriteCache::Strip*> strips_;
   int geometryStart_ = 0, geometryIndexStart_ = 0;
   // The last frame drawn, to compare with.
   std::vector<DrawCmd> prevCmds_;
@@ -128,4 +132,5 @@ class SceneDrawer {
   std::vector<int> prevIndices_;
   std::vector<RowBand> prevBands_;
   bool drawnBefore_ = false;
+  std::string screen_;  // the engine's screen when last drawn
 };

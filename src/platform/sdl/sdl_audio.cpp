@@ -14,6 +14,7 @@ constexpr int kChannels = 32;
 // The clips are 22050 Hz mono; a device of the same format plays them without conversion
 // and keeps decoded music small.
 constexpr int kFrequency = 22050;
+constexpr uint64_t kKeepSyncs = 600;  // a decoded clip nothing plays goes after about 10 s
 }  // namespace
 
 SdlAudio::SdlAudio() {
@@ -45,19 +46,39 @@ SdlAudio::~SdlAudio() {
     Halt(st.main);
   }
   for (auto& [file, c] : chunks_)
-    if (c) Mix_FreeChunk(c);
+    if (c.chunk) Mix_FreeChunk(c.chunk);
   Mix_CloseAudio();
   Mix_Quit();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 Mix_Chunk* SdlAudio::Chunk(const AudioClip& clip) {
-  auto it = chunks_.find(clip.file);
-  if (it != chunks_.end()) return it->second;
-  Mix_Chunk* c = Mix_LoadWAV(clip.file.c_str());
-  if (!c) Log::Error("cannot read sound " + clip.file + ": " + Mix_GetError());
-  chunks_[clip.file] = c;
-  return c;
+  auto [it, fresh] = chunks_.try_emplace(clip.file);
+  it->second.lastUsed = syncs_;
+  if (!fresh) return it->second.chunk;
+  it->second.chunk = Mix_LoadWAV(clip.file.c_str());
+  if (!it->second.chunk) Log::Error("cannot read sound " + clip.file + ": " + Mix_GetError());
+  return it->second.chunk;
+}
+
+void SdlAudio::DropUnused() {
+  for (auto& [src, st] : states_) {
+    auto heard = [&](const Voice& v) {
+      if (!v.chunk || !Alive(v)) return;
+      for (auto& [file, c] : chunks_)
+        if (c.chunk == v.chunk) c.lastUsed = syncs_;
+    };
+    heard(st.main);
+    for (auto& v : st.shots) heard(v);
+  }
+  for (auto it = chunks_.begin(); it != chunks_.end();) {
+    if (it->second.chunk && syncs_ - it->second.lastUsed > kKeepSyncs) {
+      Mix_FreeChunk(it->second.chunk);
+      it = chunks_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 bool SdlAudio::Alive(const Voice& v) const {
@@ -99,6 +120,7 @@ bool SdlAudio::Start(Voice& v, const AudioClip& clip, float from, bool loop) {
   }
   v.channel = ch;
   v.serial = nextSerial_++;
+  v.chunk = full;
   channelSerial_[static_cast<size_t>(ch)] = v.serial;
   if (paused_) Mix_Pause(ch);
   return true;
@@ -188,6 +210,7 @@ void SdlAudio::GlobalChanged(bool paused, float volume) {
 
 void SdlAudio::Sync(AudioSystem& system, uint64_t frame) {
   if (!ok_) return;
+  if (++syncs_ % 60 == 0) DropUnused();
   for (AudioSource* s : system.sources) {
     State& st = states_[s];
     Apply(*s, st, false);

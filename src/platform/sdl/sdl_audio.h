@@ -1,7 +1,8 @@
 // Sound through SDL2_mixer. Every AudioSource plays on a mixer channel that follows the
 // engine's state of the source: the engine's clock stays the truth for isPlaying and time,
 // the mixer only makes it audible. Pitch is not supported by the mixer: clips play at their
-// own speed.
+// own speed. A clip is decoded when it is first played and dropped once nothing has played it
+// for a while, so the menus' and earlier worlds' music does not stay in memory.
 #pragma once
 
 #include <cstdint>
@@ -33,11 +34,13 @@ class SdlAudio {
   bool Paused(const AudioSource& s) const;
   int shotsSounding(const AudioSource& s) const;
   int volumeOf(const AudioSource& s) const;  // 0..128
+  size_t decodedClips() const { return chunks_.size(); }
 
  private:
   struct Voice {
     int channel = -1;
     uint64_t serial = 0;
+    Mix_Chunk* chunk = nullptr;        // the cached clip it plays
     Mix_Chunk* offsetChunk = nullptr;  // a view into the clip's samples, started mid-clip
   };
   struct State {
@@ -51,7 +54,13 @@ class SdlAudio {
     uint64_t seenFrame = 0;
   };
 
+  struct CachedChunk {
+    Mix_Chunk* chunk = nullptr;  // null: unreadable, reported once
+    uint64_t lastUsed = 0;       // sync count when last heard
+  };
+
   Mix_Chunk* Chunk(const AudioClip& clip);
+  void DropUnused();
   bool Alive(const Voice& v) const;
   void Halt(Voice& v);
   bool Start(Voice& v, const AudioClip& clip, float from, bool loop);
@@ -65,5 +74,6 @@ class SdlAudio {
   uint64_t nextSerial_ = 1;
   std::vector<uint64_t> channelSerial_;
   std::map<const AudioSource*, State> states_;
-  std::map<std::string, Mix_Chunk*> chunks_;
+  std::map<std::string, CachedChunk> chunks_;
+  uint64_t syncs_ = 0;
 };

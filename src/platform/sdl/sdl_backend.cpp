@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "platform/audio.h"
 #include "platform/engine.h"
@@ -33,7 +35,19 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowOptions& options, std::
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+  // Two costs of SDL's X11 start that buy this game nothing, both skipped only where the
+  // player has not set them: the input method reads the locale's whole compose table (about
+  // 20 ms; the game takes no typed text, only keys), and without a known session bus libdbus
+  // forks dbus-launch to look for one (about 10 ms; SDL then keeps the screen awake through
+  // X11 alone). Only for SDL's start: what the game starts later (xdg-open) gets the
+  // player's own environment.
+  std::vector<const char*> skipped;
+  for (auto [name, value] :
+       {std::pair{"XCOMPOSEFILE", "/dev/null"}, std::pair{"DBUS_SESSION_BUS_ADDRESS", "disabled:"}})
+    if (!std::getenv(name) && setenv(name, value, 0) == 0) skipped.push_back(name);
+  bool started = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+  for (const char* name : skipped) unsetenv(name);
+  if (!started) {
     error = SDL_GetError();
     return nullptr;
   }
@@ -63,6 +77,7 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowOptions& options, std::
     error = SDL_GetError();
     return nullptr;
   }
+  b->mappedAt_ = std::chrono::steady_clock::now();  // SDL waits for the window to be mapped
   // SDL's software renderer on the window's own framebuffer, unless SDL_RENDER_DRIVER names
   // another: it starts at once, needs no GPU, and the frames it keeps on screen let
   // unchanged and partly changed frames cost little.

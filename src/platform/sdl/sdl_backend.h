@@ -4,6 +4,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -57,6 +58,8 @@ class SdlBackend : public Backend {
   bool screenshotTaken() const { return screenshotTaken_; }
   const std::string& screenshotError() const { return screenshotError_; }
   int framesPresented() const { return framesPresented_; }  // frames drawn and shown
+  // When the window system reported the window mapped (before its first picture).
+  std::chrono::steady_clock::time_point mappedAt() const { return mappedAt_; }
 
  private:
   SdlBackend() = default;
@@ -83,4 +86,5 @@ class SdlBackend : public Backend {
   bool screenshotTaken_ = false;
   std::string screenshotError_;
   int framesPresented_ = 0;
+  std::chrono::steady_clock::time_point mappedAt_{};
 };

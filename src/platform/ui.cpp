@@ -8,12 +8,17 @@
 
 // ---- canvas and rectangles -------------------------------------------------------------
 
-void Canvas::OnEnable() { gameObject->engine.canvases.push_back(this); }
-void Canvas::OnDisable() { std::erase(gameObject->engine.canvases, this); }
+void Canvas::OnEnable() {
+  gameObject->engine.canvases.push_back(this);
+}
+void Canvas::OnDisable() {
+  std::erase(gameObject->engine.canvases, this);
+}
 
 Vec2 Canvas::size() const {
   auto& rs = gameObject->engine.renderState;
-  float aspect = rs.screenHeight > 0 ? static_cast<float>(rs.screenWidth) / rs.screenHeight : 16.0f / 9;
+  float aspect =
+      rs.screenHeight > 0 ? static_cast<float>(rs.screenWidth) / rs.screenHeight : 16.0f / 9;
   return {referenceResolution.y * aspect, referenceResolution.y};
 }
 
@@ -36,7 +41,9 @@ void Canvas::Layout() {
   }
 }
 
-void RectTransform::Awake() { transform().rect = this; }
+void RectTransform::Awake() {
+  transform().rect = this;
+}
 void RectTransform::OnDestroy() {
   if (transform().rect == this) transform().rect = nullptr;
 }
@@ -50,16 +57,22 @@ Vec2 RectTransform::parentSize() const {
 }
 
 Vec2 RectTransform::rectSize() const {
-  Vec2 ps = parentSize();
+  return RectSizeIn(parentSize());
+}
+
+Vec2 RectTransform::RectSizeIn(Vec2 ps) const {
   return {(anchorMax.x - anchorMin.x) * ps.x + sizeDelta.x,
           (anchorMax.y - anchorMin.y) * ps.y + sizeDelta.y};
 }
 
 Vec3 RectTransform::ComputeLocalPosition() const {
-  Vec2 ps = parentSize();
   Vec2 pp{0.5f, 0.5f};
   if (GameObject* p = gameObject->parent)
     if (auto* r = p->GetComponent<RectTransform>()) pp = r->pivot;
+  return ComputeLocalPosition(parentSize(), pp);
+}
+
+Vec3 RectTransform::ComputeLocalPosition(Vec2 ps, Vec2 pp) const {
   // Anchors are fractions of the parent's rectangle, measured from its pivot.
   Vec2 amin{(anchorMin.x - pp.x) * ps.x, (anchorMin.y - pp.y) * ps.y};
   Vec2 amax{(anchorMax.x - pp.x) * ps.x, (anchorMax.y - pp.y) * ps.y};
@@ -69,7 +82,10 @@ Vec3 RectTransform::ComputeLocalPosition() const {
 }
 
 void RectTransform::WorldRect(Vec2& mn, Vec2& mx) const {
-  Vec2 s = rectSize();
+  WorldRectOfSize(rectSize(), mn, mx);
+}
+
+void RectTransform::WorldRectOfSize(Vec2 s, Vec2& mn, Vec2& mx) const {
   Vec3 a = transform().TransformPoint({-pivot.x * s.x, -pivot.y * s.y, 0});
   Vec3 b = transform().TransformPoint({(1 - pivot.x) * s.x, (1 - pivot.y) * s.y, 0});
   mn = {std::min(a.x, b.x), std::min(a.y, b.y)};
@@ -84,8 +100,10 @@ bool RectTransform::ContainsWorldPoint(Vec2 p) const {
 
 void RectTransform::SetSizeWithCurrentAnchors(bool horizontal, float size) {
   Vec2 ps = parentSize();
-  if (horizontal) sizeDelta.x = size - (anchorMax.x - anchorMin.x) * ps.x;
-  else sizeDelta.y = size - (anchorMax.y - anchorMin.y) * ps.y;
+  if (horizontal)
+    sizeDelta.x = size - (anchorMax.x - anchorMin.x) * ps.x;
+  else
+    sizeDelta.y = size - (anchorMax.y - anchorMin.y) * ps.y;
 }
 
 // ---- controls --------------------------------------------------------------------------
@@ -171,11 +189,22 @@ void Slider::SetFromWorldPoint(Vec2 p) {
 
 namespace {
 
-void LayoutTree(GameObject* o) {
+// What an object's children measure their anchors against (as RectTransform::parentSize).
+Vec2 SizeForChildren(GameObject* o, Canvas* canvas, RectTransform* rect, Vec2 parentSize) {
+  if (canvas) return canvas->size();
+  if (rect) return rect->RectSizeIn(parentSize);
+  return {0, 0};
+}
+
+// The walk passes each parent's size and pivot down, so that no rectangle measures its
+// ancestors again.
+void LayoutTree(GameObject* o, Vec2 parentSize, Vec2 parentPivot) {
   if (!o->activeInHierarchy()) return;
-  if (auto* c = o->GetComponent<Canvas>()) c->Layout();
-  if (auto* r = o->GetComponent<RectTransform>()) {
-    Vec3 want = r->ComputeLocalPosition();
+  auto* canvas = o->GetComponent<Canvas>();
+  if (canvas) canvas->Layout();
+  auto* r = o->GetComponent<RectTransform>();
+  if (r) {
+    Vec3 want = r->ComputeLocalPosition(parentSize, parentPivot);
     Transform& t = o->transform;
     if (!(t.localPosition() == want)) {
       t.rect = nullptr;  // layout writes the position itself
@@ -183,23 +212,57 @@ void LayoutTree(GameObject* o) {
       t.rect = r;
     }
   }
-  for (auto* ch : o->children) LayoutTree(ch);
+  Vec2 size = SizeForChildren(o, canvas, r, parentSize);
+  Vec2 pivot = r ? r->pivot : Vec2{0.5f, 0.5f};
+  for (auto* ch : o->children) LayoutTree(ch, size, pivot);
 }
 
-// Depth-first draw order: later means on top.
-void CollectUi(GameObject* o, std::vector<Component*>& out) {
-  if (!o->activeInHierarchy()) return;
-  for (auto& c : o->components())
-    if (dynamic_cast<Selectable*>(c.get()) || dynamic_cast<Graphic*>(c.get())) out.push_back(c.get());
-  for (auto* ch : o->children) CollectUi(ch, out);
+Vec2 RootParentSize(GameObject* o) {
+  if (!o->parent) return {1920, 1080};
+  auto* r = o->GetComponent<RectTransform>();
+  return r ? r->parentSize() : Vec2{0, 0};
+}
+
+Vec2 ParentPivot(GameObject* o) {
+  if (GameObject* p = o->parent)
+    if (auto* r = p->GetComponent<RectTransform>()) return r->pivot;
+  return {0.5f, 0.5f};
+}
+
+// The topmost control (or pointer-blocking graphic) at w under o: in depth-first draw order
+// later is on top, so children are tried last to first before the object's own components.
+Component* HitTree(GameObject* o, Vec2 w, bool controlsOnly, Vec2 parentSize) {
+  if (!o->activeInHierarchy()) return nullptr;
+  auto* canvas = o->GetComponent<Canvas>();
+  auto* r = o->GetComponent<RectTransform>();
+  Vec2 size = SizeForChildren(o, canvas, r, parentSize);
+  for (auto it = o->children.rbegin(); it != o->children.rend(); ++it)
+    if (Component* hit = HitTree(*it, w, controlsOnly, size)) return hit;
+  if (!r) return nullptr;
+  int inside = -1;  // measured once, on the first candidate
+  auto& comps = o->components();
+  for (auto it = comps.rbegin(); it != comps.rend(); ++it) {
+    Component* c = it->get();
+    auto* sel = dynamic_cast<Selectable*>(c);
+    auto* g = sel ? nullptr : dynamic_cast<Graphic*>(c);
+    if ((!sel && !g) || !c->enabled()) continue;
+    if (inside < 0) {
+      Vec2 mn, mx;
+      r->WorldRectOfSize(r->RectSizeIn(parentSize), mn, mx);
+      inside = w.x >= mn.x && w.x <= mx.x && w.y >= mn.y && w.y <= mx.y;
+    }
+    if (!inside) return nullptr;
+    if (sel) return sel;
+    if (g->raycastTarget && !controlsOnly) return g;
+  }
+  return nullptr;
 }
 
 std::vector<GameObject*> Canvases(Engine& e) {
   std::vector<std::pair<int, GameObject*>> found;
   for (Canvas* c : e.canvases)
     if (c->isActiveAndEnabled()) found.push_back({c->sortingOrder, c->gameObject});
-  std::stable_sort(found.begin(), found.end(),
-                   [](auto& a, auto& b) { return a.first < b.first; });
+  std::stable_sort(found.begin(), found.end(), [](auto& a, auto& b) { return a.first < b.first; });
   std::vector<GameObject*> out;
   for (auto& f : found) out.push_back(f.second);
   return out;
@@ -208,27 +271,22 @@ std::vector<GameObject*> Canvases(Engine& e) {
 }  // namespace
 
 void UiSystem::Layout() {
-  for (GameObject* c : Canvases(engine)) LayoutTree(c);
+  for (GameObject* c : Canvases(engine)) LayoutTree(c, RootParentSize(c), ParentPivot(c));
 }
 
 Component* UiSystem::HitTest(Vec3 screenPoint, bool controlsOnly) const {
   Camera* cam = Camera::main();
   if (!cam) return nullptr;
   Vec3 w = cam->ScreenToWorldPoint(screenPoint);
-  std::vector<Component*> all;
-  for (GameObject* c : Canvases(engine)) CollectUi(c, all);
-  for (auto it = all.rbegin(); it != all.rend(); ++it) {
-    Component* c = *it;
-    if (!c->enabled()) continue;
-    auto* r = c->gameObject->GetComponent<RectTransform>();
-    if (!r || !r->ContainsWorldPoint({w.x, w.y})) continue;
-    if (auto* s = dynamic_cast<Selectable*>(c)) return s;
-    if (auto* g = dynamic_cast<Graphic*>(c); g && g->raycastTarget && !controlsOnly) return g;
-  }
+  std::vector<GameObject*> canvases = Canvases(engine);
+  for (auto it = canvases.rbegin(); it != canvases.rend(); ++it)
+    if (Component* hit = HitTree(*it, {w.x, w.y}, controlsOnly, RootParentSize(*it))) return hit;
   return nullptr;
 }
 
-bool UiSystem::PointerOverUi(Vec3 screenPoint) const { return HitTest(screenPoint, false) != nullptr; }
+bool UiSystem::PointerOverUi(Vec3 screenPoint) const {
+  return HitTest(screenPoint, false) != nullptr;
+}
 
 void UiSystem::ProcessEvents() {
   InputSystem& in = *engine.input;
@@ -258,8 +316,10 @@ void UiSystem::ProcessEvents() {
     pressed_ = nullptr;
     if (p) p->pressed = false;
     if (p && p == sel && p->interactable && p->isActiveAndEnabled()) {
-      if (auto* b = dynamic_cast<Button*>(p)) b->Click();
-      else if (auto* t = dynamic_cast<Toggle*>(p)) t->Click();
+      if (auto* b = dynamic_cast<Button*>(p))
+        b->Click();
+      else if (auto* t = dynamic_cast<Toggle*>(p))
+        t->Click();
     }
   }
 }

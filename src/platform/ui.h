@@ -14,9 +14,9 @@ class Canvas : public Component {
   int sortingOrder = 0;
   void OnEnable() override;
   void OnDisable() override;
-  Vec2 size() const;         // canvas units: height 1080, width by the screen's shape
+  Vec2 size() const;            // canvas units: height 1080, width by the screen's shape
   float UnitsPerPixel() const;  // world units per canvas unit
-  void Layout();             // follows the main camera
+  void Layout();                // follows the main camera
 };
 
 class RectTransform : public Component {
@@ -29,11 +29,15 @@ class RectTransform : public Component {
 
   void Awake() override;
   void OnDestroy() override;
-  Vec2 rectSize() const;      // in canvas units
+  Vec2 rectSize() const;  // in canvas units
   Vec2 parentSize() const;
   Vec3 ComputeLocalPosition() const;
+  // The same, for a parent of the given size and pivot (a tree walk passes them down).
+  Vec2 RectSizeIn(Vec2 parentSize) const;
+  Vec3 ComputeLocalPosition(Vec2 parentSize, Vec2 parentPivot) const;
   // World-space corners: bottom-left, top-right (axis aligned, rotation ignored).
   void WorldRect(Vec2& min, Vec2& max) const;
+  void WorldRectOfSize(Vec2 size, Vec2& min, Vec2& max) const;
   bool ContainsWorldPoint(Vec2 p) const;
   void SetSizeWithCurrentAnchors(bool horizontal, float size);
 };

@@ -538,6 +538,7 @@ void PhysicsWorld::RebuildCollider(Collider2D* c) {
   Rigidbody2D* old = c->owner;
   c->owner = rb;
   c->body = body;
+  if (rb) DropPairsWithin(c);
   c->BuildShapes(body, relPos, relRot, {ws.x, ws.y});
   c->builtPos = relPos;
   c->builtRot = relRot;
@@ -548,6 +549,22 @@ void PhysicsWorld::RebuildCollider(Collider2D* c) {
   c->needsRebuild = false;
   if (rb) rb->ApplySettings();
   if (old && old != rb && old->body) old->ApplySettings();
+}
+
+// Colliders of one body never touch each other. A collider that joins a body it was touching
+// (a star parented to the platform whose trigger holds it) becomes part of it: those contacts
+// are over without events, as for a collider that was always there. An exit here would reach
+// the body's object from both sides, and a carrier that lets go of what leaves it would let go
+// of the collider it just took, or of itself.
+void PhysicsWorld::DropPairsWithin(Collider2D* c) {
+  for (auto it = pairs_.begin(); it != pairs_.end();) {
+    const PairKey& k = it->first;
+    Collider2D* other = k.a == c ? k.b : k.b == c ? k.a : nullptr;
+    if (other && other->body == c->body)
+      it = pairs_.erase(it);
+    else
+      ++it;
+  }
 }
 
 // A sleeping body is never tested against a static one, so a ledge or a water surface moved

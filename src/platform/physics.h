@@ -267,6 +267,7 @@ class PhysicsWorld {
 
  private:
   void RebuildCollider(Collider2D* c);
+  void DropPairsWithin(Collider2D* c);
   void DestroyFixtures(Collider2D* c);
   Rigidbody2D* FindOwnerBody(Collider2D* c) const;
   void PushTransforms();

@@ -205,3 +205,28 @@ TEST(BreakingStar, OtherTagsLeaveItAlone) {
   EXPECT_NE(w.Find("Star"), nullptr);
   EXPECT_FALSE(PlayerPrefs::HasKey(STAR_LOSS));
 }
+
+TEST(MovingPlatform, KeepsItsTrackAndCarriesAStarInItsTriggerAtTheStart) {
+  TestWorld w;
+  // A plain star (a collider without a body) inside the trigger, off the solid top.
+  w.Build(json::array({PlatformGroup("G1", -3),
+                       {{"template", "Star"}, {"name", "Star"}, {"position", {-2, -2.35}}}}));
+  GameObject* group = w.Find("G1");
+  GameObject* platform = group->transform.Find("MovingPlatform")->gameObject;
+  GameObject* star = w.Find("Star");
+  w.Step(3);
+  EXPECT_EQ(star->parent, platform);
+  const float offsetX = star->transform.position().x - platform->transform.position().x;
+  w.StepSeconds(1);
+  EXPECT_EQ(platform->parent, group);
+  EXPECT_NEAR(platform->transform.position().y, -3, 1e-4f);
+  EXPECT_NEAR(platform->transform.localPosition().x, -2 + 4 * (1 + 3 / 60.0f) / 5, 0.02f);
+  EXPECT_EQ(star->parent, platform);
+  Vec3 at = star->transform.position();
+  EXPECT_NEAR(at.x - platform->transform.position().x, offsetX, 1e-4f);
+  EXPECT_NEAR(at.y, -2.35f, 1e-4f);
+  // Its shape went along with it, on the platform's body.
+  auto* shape = star->GetComponent<Collider2D>();
+  EXPECT_EQ(shape->attachedRigidbody(), platform->GetComponent<Rigidbody2D>());
+  EXPECT_EQ(Physics2D::OverlapPoint({at.x, at.y + 0.2f}), shape);
+}

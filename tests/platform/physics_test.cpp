@@ -163,6 +163,34 @@ TEST(Bodies, AColliderMovedUnderABodyJoinsIt) {
   EXPECT_EQ(Physics2D::OverlapPoint(at + Vec2{0.4f, 0}), roots[1]->GetComponent<Collider2D>());
 }
 
+TEST(Bodies, AColliderParentedToTheBodyWhoseTriggerHoldsItJoinsItWithoutAnExit) {
+  ProbeWorld w;
+  auto roots = w.BuildAll(R"([
+    {"name": "Lift", "components": [{"type": "Rigidbody2D", "bodyType": "Kinematic"},
+      {"type": "BoxCollider2D", "size": [3, 0.2]},
+      {"type": "BoxCollider2D", "isTrigger": true, "offset": [0, 0.4], "size": [2, 0.4]},
+      {"type": "Probe", "label": "lift", "quiet": true}]},
+    {"name": "Star", "position": [0.5, 0.6], "components": [{"type": "CircleCollider2D",
+      "radius": 0.3}, {"type": "Probe", "label": "star", "quiet": true}]}
+  ])");
+  w.Step(1, kStep);
+  ASSERT_TRUE(Journaled("lift.TriggerEnter Star"));
+  roots[1]->transform.SetParent(&roots[0]->transform);
+  Probe::journal.clear();
+  w.Step(10, kStep);
+  // No exit reaches either side, nor the lift from its own trigger through the star.
+  EXPECT_EQ(CountLines("lift.TriggerExit Star"), 0);
+  EXPECT_EQ(CountLines("star.TriggerExit Lift"), 0);
+  EXPECT_EQ(CountLines("lift.TriggerExit Lift"), 0);
+  EXPECT_EQ(roots[1]->parent, roots[0]);
+  EXPECT_EQ(roots[1]->GetComponent<Collider2D>()->attachedRigidbody(),
+            roots[0]->GetComponent<Rigidbody2D>());
+  // Set loose again, it is a collider of its own that the trigger holds: a fresh enter.
+  roots[1]->transform.SetParent(nullptr);
+  w.Step(1, kStep);
+  EXPECT_EQ(CountLines("lift.TriggerEnter Star"), 1);
+}
+
 TEST(Bodies, ABodyParentedToAMovingKinematicCarrierFollowsIt) {
   ProbeWorld w;
   auto roots = w.BuildAll(R"([

@@ -121,9 +121,9 @@ void AudioSource::UnPause() {
   Notify(*this);
 }
 
-void AudioSource::PlayOneShot(const AudioClipPtr& c, float) {
+void AudioSource::PlayOneShot(const AudioClipPtr& c, float volumeScale) {
   if (!c || !isActiveAndEnabled()) return;
-  oneShots.push_back({c, 0});
+  oneShots.push_back({c, 0, volumeScale});
   ++playCount;
   if (auto* b = gameObject->engine.backend) b->AudioSourceChanged(*this);
 }

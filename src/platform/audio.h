@@ -44,6 +44,7 @@ class AudioSource : public Component {
   struct OneShot {
     AudioClipPtr clip;
     float elapsed = 0;
+    float volumeScale = 1;
   };
   std::vector<OneShot> oneShots;
   int backendId = -1;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/audio.h"
 #include "platform/log.h"
@@ -15,6 +16,42 @@ constexpr int kChannels = 32;
 // and keeps decoded music small.
 constexpr int kFrequency = 22050;
 constexpr uint64_t kKeepSyncs = 600;  // a decoded clip nothing plays goes after about 10 s
+constexpr float kPitchStep = 0.05f;   // pitched copies are made for whole steps only
+constexpr int kNormalStep = 20;       // pitch 1: the clip as decoded
+constexpr int kTopStep = 60;          // pitch 3; higher pitches play at 3
+
+// The step a pitch plays at; 0 for a pitch that plays nothing (0, below, or not a number).
+int PitchStep(float pitch) {
+  if (!(pitch > 0)) return 0;
+  const long step = std::lround(std::min(pitch, kTopStep * kPitchStep) / kPitchStep);
+  return std::max(static_cast<int>(step), 1);
+}
+
+int16_t SampleAt(const Uint8* bytes, size_t index) {
+  int16_t v;
+  std::memcpy(&v, bytes + index * sizeof v, sizeof v);
+  return v;
+}
+
+// Interleaved 16-bit frames read `ratio` frames on per frame written, interpolated linearly:
+// ratio 2 sounds an octave higher and lasts half as long.
+std::vector<int16_t> ResampleFrames(const Uint8* bytes, size_t frames, int channels, double ratio) {
+  if (frames == 0) return {};
+  const size_t out = static_cast<size_t>(static_cast<double>(frames) / ratio);
+  const size_t ch = static_cast<size_t>(channels);
+  std::vector<int16_t> samples(out * ch);
+  for (size_t i = 0; i < out; ++i) {
+    const double pos = static_cast<double>(i) * ratio;
+    const size_t a = std::min(static_cast<size_t>(pos), frames - 1);
+    const size_t b = std::min(a + 1, frames - 1);
+    const double f = pos - static_cast<double>(a);
+    for (size_t c = 0; c < ch; ++c) {
+      const double v = SampleAt(bytes, a * ch + c) * (1 - f) + SampleAt(bytes, b * ch + c) * f;
+      samples[i * ch + c] = static_cast<int16_t>(std::lround(v));
+    }
+  }
+  return samples;
+}
 }  // namespace
 
 SdlAudio::SdlAudio() {
@@ -29,10 +66,11 @@ SdlAudio::SdlAudio() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
-  int channels = 1;
+  // Opened without allowed changes: the mixer's chunks hold 16-bit samples, which the pitched
+  // copies rely on.
   Uint16 format = AUDIO_S16SYS;
-  Mix_QuerySpec(&frequency_, &format, &channels);
-  bytesPerFrame_ = SDL_AUDIO_BITSIZE(format) / 8 * channels;
+  Mix_QuerySpec(&frequency_, &format, &channels_);
+  bytesPerFrame_ = SDL_AUDIO_BITSIZE(format) / 8 * channels_;
   Mix_AllocateChannels(kChannels);
   channelSerial_.assign(kChannels, 0);
   ok_ = true;
@@ -52,13 +90,28 @@ SdlAudio::~SdlAudio() {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-Mix_Chunk* SdlAudio::Chunk(const AudioClip& clip) {
-  auto [it, fresh] = chunks_.try_emplace(clip.file);
+Mix_Chunk* SdlAudio::Chunk(const AudioClip& clip, int step) {
+  auto [it, fresh] = chunks_.try_emplace({clip.file, step});
   it->second.lastUsed = syncs_;
   if (!fresh) return it->second.chunk;
-  it->second.chunk = Mix_LoadWAV(clip.file.c_str());
-  if (!it->second.chunk) Log::Error("cannot read sound " + clip.file + ": " + Mix_GetError());
-  return it->second.chunk;
+  return step == kNormalStep ? Decode(clip, it->second) : Resample(clip, step, it->second);
+}
+
+Mix_Chunk* SdlAudio::Decode(const AudioClip& clip, CachedChunk& c) {
+  c.chunk = Mix_LoadWAV(clip.file.c_str());
+  if (!c.chunk) Log::Error("cannot read sound " + clip.file + ": " + Mix_GetError());
+  return c.chunk;
+}
+
+Mix_Chunk* SdlAudio::Resample(const AudioClip& clip, int step, CachedChunk& c) {
+  const Mix_Chunk* decoded = Chunk(clip, kNormalStep);  // map entries stay put: c is still valid
+  if (!decoded) return nullptr;
+  const size_t frames = decoded->alen / static_cast<Uint32>(bytesPerFrame_);
+  c.samples = ResampleFrames(decoded->abuf, frames, channels_, step * kPitchStep);
+  if (c.samples.empty()) return nullptr;  // too short to be heard at this pitch
+  c.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(c.samples.data()),
+                              static_cast<Uint32>(c.samples.size() * sizeof(int16_t)));
+  return c.chunk;
 }
 
 void SdlAudio::DropUnused() {
@@ -92,19 +145,20 @@ void SdlAudio::Halt(Voice& v) {
   v = Voice{};
 }
 
-bool SdlAudio::Start(Voice& v, const AudioClip& clip, float from, bool loop) {
+bool SdlAudio::Start(Voice& v, const AudioClip& clip, float from, bool loop, int step) {
   Halt(v);
-  if (!ok_) return false;
-  Mix_Chunk* full = Chunk(clip);
+  if (!ok_ || step <= 0) return false;
+  Mix_Chunk* full = Chunk(clip, step);
   if (!full) return false;
   Mix_Chunk* play = full;
-  Uint32 offset = 0;
-  if (from > 0)
-    offset = static_cast<Uint32>(from * frequency_) * static_cast<Uint32>(bytesPerFrame_);
-  if (offset >= full->alen) {
+  // `from` counts in the clip's own seconds; a copy at pitch p reaches it after from / p.
+  const double frames = static_cast<double>(full->alen / static_cast<Uint32>(bytesPerFrame_));
+  double startFrame = from > 0 ? from / (step * kPitchStep) * frequency_ : 0;
+  if (startFrame >= frames) {
     if (!loop) return false;  // nothing left of the clip
-    offset = 0;
+    startFrame = 0;
   }
+  const Uint32 offset = static_cast<Uint32>(startFrame) * static_cast<Uint32>(bytesPerFrame_);
   if (offset > 0) {
     // Mid-clip: play the rest once; a looping source starts over from the top when it ends.
     v.offsetChunk = Mix_QuickLoad_RAW(full->abuf + offset, full->alen - offset);
@@ -126,9 +180,11 @@ bool SdlAudio::Start(Voice& v, const AudioClip& clip, float from, bool loop) {
   return true;
 }
 
-int SdlAudio::VolumeFor(const AudioSource& s) const {
+// The channel's own volume; the master volume scales every channel in the mixer on top.
+int SdlAudio::VolumeFor(const AudioSource& s, float scale) const {
   if (s.mute) return 0;
-  return static_cast<int>(std::lround(std::clamp(s.volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+  const float v = std::clamp(s.volume, 0.0f, 1.0f) * std::clamp(scale, 0.0f, 1.0f);
+  return static_cast<int>(std::lround(v * MIX_MAX_VOLUME));
 }
 
 void SdlAudio::Apply(AudioSource& s, State& st, bool restart) {
@@ -138,16 +194,19 @@ void SdlAudio::Apply(AudioSource& s, State& st, bool restart) {
     st.clip = clip;
     restart = true;
   }
+  const int step = PitchStep(s.pitch);
   bool alive = Alive(st.main);
   if (s.isPlaying() && clip) {
-    if (restart) {
-      Start(st.main, *clip, s.time(), s.loop);
+    if (restart || step != st.step) {
+      // Also when the pitch moved to another step: on from the same place at the new speed.
+      Start(st.main, *clip, s.time(), s.loop, step);
     } else if (!alive) {
       // A looping source keeps sounding; a clip that ended here waits for the engine's clock.
-      if (s.loop) Start(st.main, *clip, s.time(), true);
+      if (s.loop) Start(st.main, *clip, s.time(), true, step);
     } else if (!paused_ && Mix_Paused(st.main.channel)) {
       Mix_Resume(st.main.channel);
     }
+    st.step = step;
   } else if (clip && (s.time() > 0 || st.lastTime == 0)) {
     // Paused mid-clip, or stopped or paused before the clip advanced (the engine does not
     // tell which): silent, ready to go on.
@@ -172,10 +231,13 @@ void SdlAudio::SourceChanged(AudioSource& s, uint64_t frame) {
     added = shots > st.seenShots ? shots - st.seenShots : 0;
   else if (countChanged && shots && s.oneShots.back().elapsed == 0)
     added = 1;
+  // A one-shot keeps the pitch it started with.
+  const int step = PitchStep(s.pitch);
   for (size_t i = shots - added; i < shots; ++i) {
     Voice v;
-    if (s.oneShots[i].clip && Start(v, *s.oneShots[i].clip, 0, false)) {
-      Mix_Volume(v.channel, VolumeFor(s));
+    if (s.oneShots[i].clip && Start(v, *s.oneShots[i].clip, 0, false, step)) {
+      v.scale = s.oneShots[i].volumeScale;
+      Mix_Volume(v.channel, VolumeFor(s, v.scale));
       st.shots.push_back(v);
     }
   }
@@ -215,7 +277,7 @@ void SdlAudio::Sync(AudioSystem& system, uint64_t frame) {
     State& st = states_[s];
     Apply(*s, st, false);
     for (auto& v : st.shots)
-      if (Alive(v)) Mix_Volume(v.channel, VolumeFor(*s));
+      if (Alive(v)) Mix_Volume(v.channel, VolumeFor(*s, v.scale));
     std::erase_if(st.shots, [this](Voice& v) {
       if (Alive(v)) return false;
       Halt(v);
@@ -248,4 +310,33 @@ int SdlAudio::volumeOf(const AudioSource& s) const {
   auto it = states_.find(&s);
   if (it == states_.end() || !Alive(it->second.main)) return 0;
   return Mix_Volume(it->second.main.channel, -1);
+}
+
+float SdlAudio::LengthOf(const Voice& v) const {
+  if (!Alive(v)) return 0;
+  const Mix_Chunk* c = Mix_GetChunk(v.channel);
+  if (!c || frequency_ <= 0) return 0;
+  return static_cast<float>(c->alen / static_cast<Uint32>(bytesPerFrame_)) /
+         static_cast<float>(frequency_);
+}
+
+const SdlAudio::Voice* SdlAudio::ShotOf(const AudioSource& s, size_t shot) const {
+  auto it = states_.find(&s);
+  if (it == states_.end() || shot >= it->second.shots.size()) return nullptr;
+  return &it->second.shots[shot];
+}
+
+float SdlAudio::lengthOf(const AudioSource& s) const {
+  auto it = states_.find(&s);
+  return it == states_.end() ? 0 : LengthOf(it->second.main);
+}
+
+int SdlAudio::shotVolumeOf(const AudioSource& s, size_t shot) const {
+  const Voice* v = ShotOf(s, shot);
+  return v && Alive(*v) ? Mix_Volume(v->channel, -1) : 0;
+}
+
+float SdlAudio::shotLengthOf(const AudioSource& s, size_t shot) const {
+  const Voice* v = ShotOf(s, shot);
+  return v ? LengthOf(*v) : 0;
 }

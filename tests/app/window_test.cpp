@@ -155,6 +155,16 @@ TEST(SceneDraw, PlacesSpritesWithYUpAndMirrorsThem) {
     EXPECT_EQ(got, c.quadrant) << c.object << (c.flipX ? " flipped" : "");
     EXPECT_EQ(stage.At(50, 150), '.') << "the bottom-left quadrant stays empty";
   }
+  // Large rotated sprites take another way to the screen: turned a quarter anticlockwise,
+  // the red left half comes to the bottom.
+  for (bool flipX : {false, true}) {
+    DrawStage stage;
+    GameObject* o = stage.Add(SpriteObject("test_halves", R"("scale": [3, 3, 1], "rotation": 90)"));
+    o->GetComponent<SpriteRenderer>()->flipX = flipX;
+    stage.Draw();
+    std::string got{stage.At(100, 20), stage.At(100, 180)};
+    EXPECT_EQ(got, flipX ? "rb" : "br") << (flipX ? "flipped" : "");
+  }
 }
 
 TEST(SceneDraw, TiledSpritesRepeatAndCutTheirPicture) {
@@ -162,18 +172,30 @@ TEST(SceneDraw, TiledSpritesRepeatAndCutTheirPicture) {
   GameObject* o = stage.Add(SpriteObject("test_halves", R"("position": [0, 0, 0])"));
   auto* r = o->GetComponent<SpriteRenderer>();
   r->drawMode = SpriteDrawMode::Tiled;
+  auto row = [&](std::initializer_list<int> xs) {
+    std::string got;
+    for (int x : xs) got += stage.At(x, 100);
+    return got;
+  };
+  // A new size is drawn tile by tile, then from one picture of all tiles: the same either way.
   r->size = {2, 1};
-  stage.Draw();
-  std::string row;
-  for (int x : {25, 75, 125, 175}) row += stage.At(x, 100);
-  EXPECT_EQ(row, "rbrb");
-  EXPECT_EQ(stage.At(100, 25), '.');
+  for (int frame = 0; frame < 3; ++frame) {
+    stage.Draw();
+    EXPECT_EQ(row({25, 75, 125, 175}), "rbrb") << "frame " << frame;
+    EXPECT_EQ(stage.At(100, 25), '.');
+  }
 
   r->size = {1.5f, 1};  // from x = 25 to 175: one whole tile, then half of one
-  stage.Draw();
-  row.clear();
-  for (int x : {15, 50, 100, 150, 185}) row += stage.At(x, 100);
-  EXPECT_EQ(row, ".rbr.");
+  for (int frame = 0; frame < 3; ++frame) {
+    stage.Draw();
+    EXPECT_EQ(row({15, 30, 70, 80, 120, 130, 170, 185}), ".rrbbrr.") << "frame " << frame;
+  }
+  r->size = {2, 1};
+  r->flipX = true;
+  for (int frame = 0; frame < 3; ++frame) {
+    stage.Draw();
+    EXPECT_EQ(row({25, 75, 125, 175}), "brbr") << "frame " << frame;
+  }
 }
 
 TEST(SceneDraw, FilledImagesShowTheirFillAmount) {
@@ -282,6 +304,52 @@ TEST(SceneDraw, DrawsALargePictureAsTheStripsOnScreen) {
   stage.Draw();
   for (int x : {0, 99}) EXPECT_EQ(stage.At(x, 150), 'b') << x;
   for (int x : {100, 180, 199}) EXPECT_EQ(stage.At(x, 150), 'r') << x;
+}
+
+TEST(SceneDraw, DrawsALargePictureInASteadyColourAsBefore) {
+  // 280 x 280 pixels, red on the left, blue on the right, drawn in red: the blue half turns
+  // black. The first frames modulate as they copy, later ones copy a picture in that colour.
+  DrawStage stage;
+  GameObject* o = stage.Add(SpriteObject("test_halves", R"("scale": [2.8, 2.8, 1])"));
+  auto* r = o->GetComponent<SpriteRenderer>();
+  r->color = {1, 0, 0, 1};
+  for (int frame = 0; frame < 4; ++frame) {
+    stage.Draw(false);
+    EXPECT_EQ(std::string({stage.At(50, 100), stage.At(150, 100)}), "r.") << "frame " << frame;
+  }
+  r->color = Color::White();
+  stage.Draw();
+  EXPECT_EQ(std::string({stage.At(50, 100), stage.At(150, 100)}), "rb");
+}
+
+TEST(SceneDraw, MasksClipTheRenderersOnAndBelowTheirObject) {
+  // The mask covers the top-right quadrant; the red sprite under it covers the whole picture,
+  // the blue one beside it only the left half.
+  DrawStage stage;
+  GameObject* mask = stage.Add(R"({"name": "Mask", "position": [0.5, 0.5, 0],
+      "components": [{"type": "SpriteMask", "sprite": "test_red"}],
+      "children": [{"name": "Masked", "position": [-0.5, -0.5, 0], "scale": [2, 2, 1],
+          "components": [{"type": "SpriteRenderer", "sprite": "test_red"}]}]})");
+  stage.Add(SpriteObject("test_blue", R"("position": [-0.5, 0, 0], "scale": [1, 2, 1])"));
+  auto quadrants = [&] {  // top-left, top-right, bottom-left, bottom-right
+    return std::string{stage.At(50, 50), stage.At(150, 50), stage.At(50, 150), stage.At(150, 150)};
+  };
+  stage.Draw();
+  EXPECT_EQ(quadrants(), "brb.");
+  EXPECT_EQ(stage.At(101, 99), 'r');
+  EXPECT_EQ(stage.At(101, 101), '.');
+
+  // Only the mask moves (its child stays where it is): the masked sprite's own drawing is
+  // unchanged, yet it is drawn again.
+  mask->transform.SetPosition({0.5f, -0.5f, 0});
+  stage.world().Find("Masked")->transform.SetPosition({0, 0, 0});
+  DrawResult moved = stage.Draw();
+  EXPECT_TRUE(moved.drawn);
+  EXPECT_EQ(quadrants(), "b.br");
+
+  mask->GetComponent<SpriteMask>()->SetEnabled(false);  // no mask: drawn whole
+  stage.Draw();
+  EXPECT_EQ(quadrants(), "brbr");
 }
 
 TEST(SceneDraw, KeepsRenderedTextUntilItChanges) {
@@ -533,6 +601,164 @@ TEST(Mixer, DropsADecodedClipNothingHasPlayedForTenSeconds) {
   click->Play();
   EXPECT_TRUE(a.Sounding(*click)) << "decoded again when played again";
   EXPECT_EQ(a.decodedClips(), 2u);
+  w.engine().backend = nullptr;
+}
+
+namespace {
+
+// A clip of `seconds` of a quiet saw tone in the game's sound format, written for one test.
+class ToneClip {
+ public:
+  explicit ToneClip(float seconds)
+      : path_(fs::temp_directory_path() / ("shellwalk_tone_" + std::to_string(getpid()) + "_" +
+                                           std::to_string(seconds) + ".wav")) {
+    constexpr uint32_t kRate = 22050;
+    const auto frames = static_cast<uint32_t>(seconds * kRate);
+    std::ofstream out(path_, std::ios::binary);
+    auto u16 = [&](uint32_t v) {
+      out.put(static_cast<char>(v & 0xFF));
+      out.put(static_cast<char>((v >> 8) & 0xFF));
+    };
+    auto u32 = [&](uint32_t v) {
+      u16(v & 0xFFFF);
+      u16(v >> 16);
+    };
+    out.write("RIFF", 4);
+    u32(36 + frames * 2);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);  // PCM
+    u16(1);  // mono
+    u32(kRate);
+    u32(kRate * 2);
+    u16(2);
+    u16(16);
+    out.write("data", 4);
+    u32(frames * 2);
+    for (uint32_t i = 0; i < frames; ++i) u16((i % 100) * 40);
+    out.close();
+    clip = std::make_shared<AudioClip>();
+    clip->name = "tone";
+    clip->file = path_.string();
+    clip->length = AudioClip::ReadLength(clip->file);
+  }
+  ~ToneClip() { fs::remove(path_); }
+  ToneClip(const ToneClip&) = delete;
+  ToneClip& operator=(const ToneClip&) = delete;
+  AudioClipPtr clip;
+
+ private:
+  fs::path path_;
+};
+
+AudioSource* ToneSource(TestWorld& w, const AudioClipPtr& clip) {
+  auto* s = w.BuildOne(json::parse(R"({"name": "Tone", "components": [{"type": "AudioSource"}]})"))
+                ->GetComponent<AudioSource>();
+  s->clip = clip;
+  return s;
+}
+
+}  // namespace
+
+TEST(Mixer, PitchSetsHowLongAClipIsHeard) {
+  auto mixer = std::make_unique<MixerOnly>();
+  if (!mixer->audio.ok()) GTEST_SKIP() << "no sound device, not even SDL's dummy one";
+  TestWorld w;
+  w.engine().backend = mixer.get();
+  ToneClip tone(1);
+  ASSERT_NEAR(tone.clip->length, 1, 1e-3);
+  SdlAudio& a = mixer->audio;
+  struct Case {
+    float pitch, from;
+    float heard, shot;  // seconds the main clip (from `from`) and a one-shot are heard
+  };
+  const Case cases[] = {
+      {1, 0, 1, 1},  // as decoded
+      {2, 0, 0.5f, 0.5f},
+      {0.5f, 0, 2, 2},
+      {0.6f, 0, 1 / 0.6f, 1 / 0.6f},  // the fire's crackle, the crusher's first step
+      {2, 0.5f, 0.25f, 0.5f},         // the second half of the clip at double speed
+      {5, 0, 1 / 3.0f, 1 / 3.0f},     // the pitch is bounded at 3
+      {0, 0, 0, 0},                   // silent, and no crash
+      {-1, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "pitch " << c.pitch << " from " << c.from);
+    AudioSource* s = ToneSource(w, tone.clip);
+    s->pitch = c.pitch;
+    s->Play();
+    if (c.from > 0) s->SetTime(c.from);
+    EXPECT_NEAR(a.lengthOf(*s), c.heard, 0.01f);
+    EXPECT_EQ(a.Sounding(*s), c.heard > 0);
+    s->PlayOneShot(tone.clip);
+    EXPECT_EQ(a.shotsSounding(*s), c.shot > 0 ? 1 : 0);
+    EXPECT_NEAR(a.shotLengthOf(*s, 0), c.shot, 0.01f);
+  }
+
+  // The engine's clock ends a pitch-2 one-second clip after half a second, as the mixer does.
+  AudioSource* s = ToneSource(w, tone.clip);
+  s->pitch = 2;
+  s->Play();
+  w.StepSeconds(0.45);
+  EXPECT_TRUE(s->isPlaying());
+  w.StepSeconds(0.1);
+  EXPECT_FALSE(s->isPlaying());
+  EXPECT_FALSE(a.Sounding(*s));
+  w.engine().backend = nullptr;
+}
+
+TEST(Mixer, APitchChangeGoesOnFromTheSamePlaceAtTheNewSpeed) {
+  auto mixer = std::make_unique<MixerOnly>();
+  if (!mixer->audio.ok()) GTEST_SKIP() << "no sound device, not even SDL's dummy one";
+  TestWorld w;
+  w.engine().backend = mixer.get();
+  ToneClip tone(10);
+  SdlAudio& a = mixer->audio;
+  AudioSource* s = ToneSource(w, tone.clip);
+  s->Play();
+  w.Step(30);
+  s->pitch = 2;  // as the crusher's rising pitch changes a playing source
+  w.Step();
+  EXPECT_NEAR(a.lengthOf(*s), (10 - s->time()) / 2, 0.01f);
+  EXPECT_EQ(a.decodedClips(), 2u) << "the clip and its copy at pitch 2";
+
+  const float heard = a.lengthOf(*s);
+  s->pitch = 2.01f;
+  w.Step();
+  EXPECT_EQ(a.lengthOf(*s), heard) << "within a pitch step the clip plays on undisturbed";
+  EXPECT_EQ(a.decodedClips(), 2u);
+
+  s->pitch = 0;
+  w.Step();
+  EXPECT_FALSE(a.Sounding(*s));
+  s->pitch = 1;
+  w.Step();
+  EXPECT_TRUE(a.Sounding(*s));
+  EXPECT_NEAR(a.lengthOf(*s), 10 - s->time(), 0.01f);
+
+  s->Stop();
+  w.Step(700);
+  EXPECT_EQ(a.decodedClips(), 0u) << "pitched copies go after ten unused seconds, as clips do";
+  w.engine().backend = nullptr;
+}
+
+TEST(Mixer, AOneShotIsAsLoudAsItsSourceTimesItsScale) {
+  auto mixer = std::make_unique<MixerOnly>();
+  if (!mixer->audio.ok()) GTEST_SKIP() << "no sound device, not even SDL's dummy one";
+  TestWorld w;
+  w.engine().backend = mixer.get();
+  ToneClip tone(5);
+  SdlAudio& a = mixer->audio;
+  AudioSource* s = ToneSource(w, tone.clip);
+  s->volume = 0.5f;
+  s->PlayOneShot(tone.clip, 0.5f);
+  s->PlayOneShot(tone.clip);
+  EXPECT_EQ(a.shotVolumeOf(*s, 0), 32);
+  EXPECT_EQ(a.shotVolumeOf(*s, 1), 64);
+  s->volume = 1;
+  w.Step();
+  EXPECT_EQ(a.shotVolumeOf(*s, 0), 64) << "the scale stays when the source's volume changes";
+  EXPECT_EQ(a.shotVolumeOf(*s, 1), 128);
   w.engine().backend = nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <tuple>
 
 #include "platform/engine.h"
@@ -16,6 +17,11 @@ namespace {
 
 constexpr float kPixelsPerUnit = 100;  // sprite pixels per world unit
 constexpr int kMaxTiles = 4096;
+constexpr long kMaxTiledPicture = 2L << 20;  // pixels; larger tiled sprites are drawn by tile
+constexpr uint64_t kKeepTiledFrames = 600;   // tiled pictures not drawn for about 10 s go
+constexpr long kQuadAbove = 64L * 1024;      // pixels; larger rotated sprites are two triangles
+constexpr long kTintAbove = 64L * 1024;      // pixels; smaller pictures are tinted as drawn
+constexpr uint64_t kKeepTintedFrames = 120;  // tinted copies not drawn for 2 s go
 
 Uint8 U8(float v) {
   return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
@@ -90,6 +96,10 @@ SceneDrawer::SceneDrawer(SDL_Renderer* renderer, Resources& resources)
 
 SceneDrawer::~SceneDrawer() {
   if (dot_) SDL_DestroyTexture(dot_);
+  for (auto& [key, p] : tiled_)
+    if (p.tex.texture) SDL_DestroyTexture(p.tex.texture);
+  for (auto& [key, p] : tinted_)
+    if (p.tex.texture) SDL_DestroyTexture(p.tex.texture);
 }
 
 void SceneDrawer::SetView() {
@@ -127,6 +137,7 @@ DrawResult SceneDrawer::Draw(Engine& engine, bool force, bool partial) {
   cmds_.push_back(clear);
 
   items_.clear();
+  masks_.clear();
   std::vector<GameObject*> canvases;
   for (auto& up : engine.objects()) {
     GameObject* o = up.get();
@@ -135,6 +146,8 @@ DrawResult SceneDrawer::Draw(Engine& engine, bool force, bool partial) {
       if (!c->enabled()) continue;
       if (auto* r = dynamic_cast<Renderer*>(c.get()))
         items_.push_back({r->sortingLayerIndex(), r->sortingOrder, o->transform.position().z, r});
+      else if (auto* m = dynamic_cast<SpriteMask*>(c.get()))
+        AddMask(*m);
       else if (dynamic_cast<Canvas*>(c.get()) &&
                !(o->parent && o->parent->GetComponentInParent<Canvas>()))
         canvases.push_back(o);
@@ -147,7 +160,16 @@ DrawResult SceneDrawer::Draw(Engine& engine, bool force, bool partial) {
     if (a.order != b.order) return a.order < b.order;
     return a.z > b.z;
   });
-  for (auto& it : items_) DrawRenderer(it.renderer);
+  for (auto& it : items_) {
+    size_t first = cmds_.size();
+    DrawRenderer(it.renderer);
+    if (masks_.empty()) continue;
+    const SDL_Rect* clip = MaskFor(*it.renderer);
+    for (size_t i = first; clip && i < cmds_.size(); ++i) {
+      cmds_[i].hasClip = true;
+      cmds_[i].clip = *clip;
+    }
+  }
 
   std::stable_sort(canvases.begin(), canvases.end(), [](GameObject* a, GameObject* b) {
     return a->GetComponent<Canvas>()->sortingOrder < b->GetComponent<Canvas>()->sortingOrder;
@@ -165,6 +187,7 @@ DrawResult SceneDrawer::Draw(Engine& engine, bool force, bool partial) {
   }
   sprites_.EndFrame();
   texts_.EndFrame();
+  SweepPictures();
   return result;
 }
 
@@ -173,9 +196,9 @@ bool SceneDrawer::SameAsBefore(size_t i) const {
   auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
   if (a.kind != b.kind || a.textureId != b.textureId || a.hasSrc != b.hasSrc ||
       a.exact != b.exact || a.hasCenter != b.hasCenter || a.flip != b.flip || a.angle != b.angle ||
-      a.count != b.count || a.indexCount != b.indexCount || !same(a.dst, b.dst) ||
-      !same(a.color, b.color) || (a.hasSrc && !same(a.src, b.src)) ||
-      (a.hasCenter && !same(a.center, b.center)))
+      a.count != b.count || a.indexCount != b.indexCount || a.hasClip != b.hasClip ||
+      (a.hasClip && !same(a.clip, b.clip)) || !same(a.dst, b.dst) || !same(a.color, b.color) ||
+      (a.hasSrc && !same(a.src, b.src)) || (a.hasCenter && !same(a.center, b.center)))
     return false;
   if (a.kind != DrawCmd::Geometry) return true;
   return std::memcmp(verts_.data() + a.first, prevVerts_.data() + b.first,
@@ -217,7 +240,9 @@ SDL_Rect SceneDrawer::Bounds(const DrawCmd& c, const std::vector<SDL_Vertex>& ve
   // A pixel of margin for filtering at the edges.
   int ix0 = static_cast<int>(std::floor(x0)) - 2, iy0 = static_cast<int>(std::floor(y0)) - 2;
   int ix1 = static_cast<int>(std::ceil(x1)) + 2, iy1 = static_cast<int>(std::ceil(y1)) + 2;
-  return {ix0, iy0, ix1 - ix0, iy1 - iy0};
+  SDL_Rect r{ix0, iy0, ix1 - ix0, iy1 - iy0};
+  if (c.hasClip && !SDL_IntersectRect(&r, &c.clip, &r)) return {0, 0, 0, 0};
+  return r;
 }
 
 DrawResult SceneDrawer::Compare(bool force, bool partial) {
@@ -228,6 +253,7 @@ DrawResult SceneDrawer::Compare(bool force, bool partial) {
   for (size_t i = 0; i < cmds_.size(); ++i) {
     if (SameAsBefore(i)) continue;
     for (SDL_Rect b : {Bounds(cmds_[i], verts_), Bounds(prevCmds_[i], prevVerts_)}) {
+      if (SDL_RectEmpty(&b)) continue;
       if (SDL_RectEmpty(&dirty))
         dirty = b;
       else
@@ -248,7 +274,16 @@ DrawResult SceneDrawer::Compare(bool force, bool partial) {
 
 void SceneDrawer::Execute(const SDL_Rect* clip) {
   SDL_RenderSetClipRect(renderer_, clip);
+  bool masked = false;
   for (const DrawCmd& c : cmds_) {
+    if (c.hasClip || masked) {
+      // A masked command is drawn inside its mask and the frame's own clip.
+      SDL_Rect cut = c.clip;
+      if (c.hasClip && clip && !SDL_IntersectRect(&cut, clip, &cut)) continue;
+      if (c.hasClip && SDL_RectEmpty(&cut)) continue;
+      SDL_RenderSetClipRect(renderer_, c.hasClip ? &cut : clip);
+      masked = c.hasClip;
+    }
     switch (c.kind) {
       case DrawCmd::Clear:
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
@@ -327,6 +362,11 @@ void SceneDrawer::DrawRenderer(Renderer* r) {
 
 void SceneDrawer::Copy(const SpriteCache::Entry& tex, const SDL_Rect* src, SDL_FRect dst,
                        Color color) {
+  if (!src && std::fabs(dst.w - tex.w) < 1 && std::fabs(dst.h - tex.h) < 1)
+    if (const SpriteCache::Entry* tinted = Tinted(tex, ToSdl(color))) {
+      Copy(*tinted, nullptr, dst, Color::White());
+      return;
+    }
   DrawCmd c;
   c.kind = DrawCmd::Copy;
   c.texture = tex.texture;
@@ -432,7 +472,31 @@ void SceneDrawer::DrawSprite(const SpriteRenderer& s) {
     return;
   }
   int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
+  if (static_cast<long>(tex->w) * tex->h >= kQuadAbove) {
+    DrawQuad(*tex, c, wpx, hpx, angle, flipX, flipY, s.color);
+    return;
+  }
   CopyEx(tex->texture, tex->id, dst, s.color, -angle, nullptr, flip);
+}
+
+void SceneDrawer::DrawQuad(const SpriteCache::Entry& tex, SDL_FPoint c, float wpx, float hpx,
+                           float angle, bool flipX, bool flipY, Color color) {
+  // A rotated copy in software rotates the whole picture into a new one first, then blends
+  // it; two textured triangles are drawn straight into the window.
+  SDL_Color col = ToSdl(color);
+  float u0 = flipX ? 1.0f : 0.0f, u1 = 1 - u0, v0 = flipY ? 1.0f : 0.0f, v1 = 1 - v0;
+  BeginGeometry();
+  auto vertex = [&](float x, float y, float u, float v) {
+    Vec2 p = Rotate({x, y}, angle);  // y up in the world
+    verts_.push_back({{c.x + p.x, c.y - p.y}, col, {u, v}});
+  };
+  int base = static_cast<int>(verts_.size()) - geometryStart_;
+  vertex(-wpx / 2, hpx / 2, u0, v0);
+  vertex(wpx / 2, hpx / 2, u1, v0);
+  vertex(wpx / 2, -hpx / 2, u1, v1);
+  vertex(-wpx / 2, -hpx / 2, u0, v1);
+  for (int k : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + k);
+  EndGeometry(tex.texture, tex.id);
 }
 
 bool SceneDrawer::DrawStrips(const std::string& name, float pixelScale, SDL_FRect dst, Color color,
@@ -463,6 +527,15 @@ bool SceneDrawer::DrawStrips(const std::string& name, float pixelScale, SDL_FRec
 }
 
 void SceneDrawer::DrawTiled(const SpriteRenderer& s, const SpriteCache::Entry& tex, Vec2 natural) {
+  // The software renderer fills textured triangles pixel by pixel, many times slower than a
+  // copy: an unrotated tiled sprite is drawn as one picture of its tiles, made once.
+  if (NearZeroAngle(s.transform().rotation()) && DrawTiledPicture(s, tex, natural)) return;
+  BeginGeometry();
+  if (AddTiles(s, natural, {0, 0}, ToSdl(s.color))) EndGeometry(tex.texture, tex.id);
+}
+
+bool SceneDrawer::AddTiles(const SpriteRenderer& s, Vec2 natural, SDL_FPoint offset,
+                           SDL_Color color) {
   // The region is covered from its bottom-left corner; the last row and column are cut.
   const Transform& t = s.transform();
   Vec3 pos = t.position(), scale = t.lossyScale();
@@ -470,22 +543,21 @@ void SceneDrawer::DrawTiled(const SpriteRenderer& s, const SpriteCache::Entry& t
   Vec2 half = s.size * 0.5f;
   int nx = static_cast<int>(std::ceil(s.size.x / natural.x - 1e-4f));
   int ny = static_cast<int>(std::ceil(s.size.y / natural.y - 1e-4f));
-  if (nx <= 0 || ny <= 0 || static_cast<long>(nx) * ny > kMaxTiles) return;
+  if (nx <= 0 || ny <= 0 || static_cast<long>(nx) * ny > kMaxTiles) return false;
   float fx = s.flipX ? -1.0f : 1.0f, fy = s.flipY ? -1.0f : 1.0f;
-  SDL_Color col = ToSdl(s.color);
+  int start = static_cast<int>(verts_.size());
   auto vertex = [&](float lx, float ly, float u, float v) {
     Vec2 w = Rotate({lx * fx * scale.x, ly * fy * scale.y}, angle);
     SDL_FPoint p = view_.ToScreen({pos.x + w.x, pos.y + w.y});
-    verts_.push_back({p, col, {u, v}});
+    verts_.push_back({{p.x - offset.x, p.y - offset.y}, color, {u, v}});
   };
-  BeginGeometry();
   for (int j = 0; j < ny; ++j) {
     float y0 = -half.y + j * natural.y, y1 = std::min(y0 + natural.y, half.y);
     float vTop = 1 - (y1 - y0) / natural.y;
     for (int i = 0; i < nx; ++i) {
       float x0 = -half.x + i * natural.x, x1 = std::min(x0 + natural.x, half.x);
       float u1 = (x1 - x0) / natural.x;
-      int base = static_cast<int>(verts_.size()) - geometryStart_;
+      int base = static_cast<int>(verts_.size()) - start;
       vertex(x0, y0, 0, 1);
       vertex(x1, y0, u1, 1);
       vertex(x1, y1, u1, vTop);
@@ -493,7 +565,179 @@ void SceneDrawer::DrawTiled(const SpriteRenderer& s, const SpriteCache::Entry& t
       for (int k : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + k);
     }
   }
-  EndGeometry(tex.texture, tex.id);
+  return true;
+}
+
+bool SceneDrawer::DrawTiledPicture(const SpriteRenderer& s, const SpriteCache::Entry& tex,
+                                   Vec2 natural) {
+  const Transform& t = s.transform();
+  Vec3 scale = t.lossyScale();
+  float wpx = s.size.x * std::fabs(scale.x) * view_.ppu,
+        hpx = s.size.y * std::fabs(scale.y) * view_.ppu;
+  int w = static_cast<int>(std::ceil(wpx - 1e-3f)), h = static_cast<int>(std::ceil(hpx - 1e-3f));
+  if (w <= 0 || h <= 0 || static_cast<long>(w) * h > kMaxTiledPicture) return false;
+  int flips = (s.flipX != (scale.x < 0) ? 1 : 0) | (s.flipY != (scale.y < 0) ? 2 : 0);
+  // The tiles' pattern follows from the sprite's size in tiles and its size in pixels.
+  TiledKey key{tex.id,
+               std::lround(wpx * 64),
+               std::lround(hpx * 64),
+               static_cast<int>(std::lround(s.size.x / natural.x * 1024)),
+               static_cast<int>(std::lround(s.size.y / natural.y * 1024)),
+               flips};
+  auto [it, fresh] = tiled_.try_emplace(key);
+  TiledPicture& pic = it->second;
+  if (fresh) pic.firstUsed = frame_;
+  pic.tex.lastUsed = frame_;
+  if (!pic.tex.texture) {
+    // A size seen for the first time may be passing (a zoom): drawn by tile until it holds.
+    if (frame_ == pic.firstUsed) return false;
+    SDL_FPoint c = view_.ToScreen(t.position());
+    SDL_FPoint corner{c.x - wpx / 2, c.y - hpx / 2};
+    size_t firstVertex = verts_.size(), firstIndex = indices_.size();
+    bool made = AddTiles(s, natural, corner, {255, 255, 255, 255}) &&
+                MakeTiledPicture(pic.tex, tex.texture, static_cast<int>(firstVertex),
+                                 static_cast<int>(firstIndex), w, h);
+    verts_.resize(firstVertex);
+    indices_.resize(firstIndex);
+    if (!made) {
+      tiled_.erase(it);
+      return false;
+    }
+  }
+  SDL_FPoint c = view_.ToScreen(t.position());
+  Copy(pic.tex, nullptr,
+       {c.x - wpx / 2, c.y - hpx / 2, static_cast<float>(w), static_cast<float>(h)}, s.color);
+  return true;
+}
+
+bool SceneDrawer::MakeTiledPicture(SpriteCache::Entry& out, SDL_Texture* tile, int firstVertex,
+                                   int firstIndex, int w, int h) {
+  return MakePicture(out, w, h, [&] {
+    // The tiles lie side by side: copied as they are, alpha included.
+    SDL_SetTextureColorMod(tile, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tile, 255);
+    SDL_SetTextureBlendMode(tile, SDL_BLENDMODE_NONE);
+    bool ok = SDL_RenderGeometry(renderer_, tile, verts_.data() + firstVertex,
+                                 static_cast<int>(verts_.size()) - firstVertex,
+                                 indices_.data() + firstIndex,
+                                 static_cast<int>(indices_.size()) - firstIndex) == 0;
+    SDL_SetTextureBlendMode(tile, SDL_BLENDMODE_BLEND);
+    return ok;
+  });
+}
+
+const SpriteCache::Entry* SceneDrawer::Tinted(const SpriteCache::Entry& tex, SDL_Color color) {
+  // Software copies that change colour or alpha take a generic path many times slower than a
+  // plain blend; a large picture drawn in one steady colour gets a copy in that colour.
+  bool white = color.r == 255 && color.g == 255 && color.b == 255 && color.a == 255;
+  if (white || !tex.texture || static_cast<long>(tex.w) * tex.h < kTintAbove) return nullptr;
+  uint32_t packed = static_cast<uint32_t>(color.r) << 24 | static_cast<uint32_t>(color.g) << 16 |
+                    static_cast<uint32_t>(color.b) << 8 | color.a;
+  auto [it, fresh] = tinted_.try_emplace({tex.id, packed});
+  TiledPicture& pic = it->second;
+  if (fresh) pic.firstUsed = frame_;
+  pic.tex.lastUsed = frame_;
+  if (pic.tex.texture) return &pic.tex;
+  if (frame_ == pic.firstUsed) return nullptr;  // a colour that changes every frame (a fade)
+  bool made = MakePicture(pic.tex, tex.w, tex.h, [&] {
+    SDL_SetTextureColorMod(tex.texture, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(tex.texture, color.a);
+    SDL_SetTextureBlendMode(tex.texture, SDL_BLENDMODE_NONE);
+    bool ok = SDL_RenderCopy(renderer_, tex.texture, nullptr, nullptr) == 0;
+    SDL_SetTextureBlendMode(tex.texture, SDL_BLENDMODE_BLEND);
+    return ok;
+  });
+  if (made) return &pic.tex;
+  tinted_.erase(it);
+  return nullptr;
+}
+
+bool SceneDrawer::MakePicture(SpriteCache::Entry& out, int w, int h,
+                              const std::function<bool()>& draw) {
+  if (!SDL_RenderTargetSupported(renderer_)) return false;
+  SDL_Texture* target =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  SDL_Surface* pixels = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  bool ok = target && pixels;
+  if (ok) {
+    SDL_Texture* before = SDL_GetRenderTarget(renderer_);
+    ok = SDL_SetRenderTarget(renderer_, target) == 0;
+    if (ok) {
+      SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+      SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+      SDL_RenderClear(renderer_);
+      ok = draw() && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888,
+                                          pixels->pixels, pixels->pitch) == 0;
+      SDL_SetRenderTarget(renderer_, before);
+    }
+  }
+  if (target) SDL_DestroyTexture(target);
+  SDL_Texture* picture = nullptr;
+  if (ok) {
+    picture =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (picture && SDL_UpdateTexture(picture, nullptr, pixels->pixels, pixels->pitch) != 0) {
+      SDL_DestroyTexture(picture);
+      picture = nullptr;
+    }
+  }
+  if (picture) {
+    SDL_SetTextureBlendMode(picture, SDL_BLENDMODE_BLEND);
+    out.texture = picture;
+    out.id = SpriteCache::NewTextureId();
+    out.w = w;
+    out.h = h;
+    out.bands = FindRowBands(pixels);
+    out.opaque = out.bands.size() == 1 && out.bands[0].opaque && out.bands[0].y0 == 0 &&
+                 out.bands[0].y1 == h;
+  }
+  if (pixels) SDL_FreeSurface(pixels);
+  return picture != nullptr;
+}
+
+void SceneDrawer::SweepPictures() {
+  ++frame_;
+  auto sweep = [&](auto& pictures, uint64_t keep) {
+    for (auto it = pictures.begin(); it != pictures.end();) {
+      uint64_t unused = frame_ - it->second.tex.lastUsed;
+      // Sizes and colours passed through without a picture go at once.
+      if (unused > keep || (!it->second.tex.texture && unused > 1)) {
+        if (it->second.tex.texture) SDL_DestroyTexture(it->second.tex.texture);
+        it = pictures.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  };
+  sweep(tiled_, kKeepTiledFrames);
+  sweep(tinted_, kKeepTintedFrames);
+}
+
+// ---- sprite masks --------------------------------------------------------------------------
+
+void SceneDrawer::AddMask(const SpriteMask& m) {
+  if (m.sprite.empty()) return;
+  // The mask's picture as the window rectangle around it (the game's masks are upright).
+  const GameObject* o = m.gameObject;
+  Vec2 natural = resources_.SpriteSize(m.sprite.name);
+  Vec3 scale = o->transform.lossyScale();
+  float hw = natural.x * std::fabs(scale.x) * view_.ppu * 0.5f,
+        hh = natural.y * std::fabs(scale.y) * view_.ppu * 0.5f;
+  float a = o->transform.rotation() * kDeg2Rad;
+  float ew = std::fabs(hw * std::cos(a)) + std::fabs(hh * std::sin(a)),
+        eh = std::fabs(hw * std::sin(a)) + std::fabs(hh * std::cos(a));
+  SDL_FPoint c = view_.ToScreen(o->transform.position());
+  int x0 = static_cast<int>(std::lround(c.x - ew)), y0 = static_cast<int>(std::lround(c.y - eh));
+  int x1 = static_cast<int>(std::lround(c.x + ew)), y1 = static_cast<int>(std::lround(c.y + eh));
+  masks_.push_back({o, SDL_Rect{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)}});
+}
+
+const SDL_Rect* SceneDrawer::MaskFor(const Renderer& r) const {
+  // The nearest mask on the renderer's object or above it.
+  for (const GameObject* o = r.gameObject; o; o = o->parent)
+    for (auto& [owner, rect] : masks_)
+      if (owner == o) return &rect;
+  return nullptr;
 }
 
 void SceneDrawer::DrawLine(const LineRenderer& l) {

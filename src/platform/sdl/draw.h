@@ -3,12 +3,16 @@
 // on top in their sorting order. A frame is first listed as commands and compared with the
 // last frame drawn: an equal frame is not drawn at all, and where only a few commands
 // changed, only the rectangle they cover is drawn again. Nothing is presented here, so the
-// same code draws into a window or into a surface.
+// same code draws into a window or into a surface. A sprite mask clips the renderers on its
+// object and below it to the rectangle of its picture.
 #pragma once
 
 #include <SDL2/SDL_render.h>
 
+#include <functional>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/math.h"
@@ -20,6 +24,7 @@ class Resources;
 class GameObject;
 class Renderer;
 class SpriteRenderer;
+class SpriteMask;
 class LineRenderer;
 class ParticleSystem;
 class TextMesh;
@@ -59,6 +64,8 @@ struct DrawCmd {
   SDL_Color color{255, 255, 255, 255};
   int first = 0, count = 0;            // vertices of a Geometry, bands of an exact Copy
   int firstIndex = 0, indexCount = 0;  // indices of a Geometry, relative to first
+  bool hasClip = false;                // drawn only inside clip (a sprite mask)
+  SDL_Rect clip{};
 };
 
 // What a Draw changed of the picture.
@@ -95,7 +102,26 @@ class SceneDrawer {
   // A large picture drawn as its strips that are on screen; false when it is drawn whole.
   bool DrawStrips(const std::string& name, float pixelScale, SDL_FRect dst, Color color,
                   bool flipX);
+  void DrawQuad(const SpriteCache::Entry& tex, SDL_FPoint center, float wpx, float hpx, float angle,
+                bool flipX, bool flipY, Color color);
   void DrawTiled(const SpriteRenderer& s, const SpriteCache::Entry& tex, Vec2 natural);
+  // The tiles' vertices and indices, on screen less `offset`; false when there are too many.
+  bool AddTiles(const SpriteRenderer& s, Vec2 natural, SDL_FPoint offset, SDL_Color color);
+  // An unrotated tiled sprite drawn as one picture of all its tiles, made once for its size;
+  // false while its size is new or when it is too large.
+  bool DrawTiledPicture(const SpriteRenderer& s, const SpriteCache::Entry& tex, Vec2 natural);
+  // Draws the vertices from firstVertex and indices from firstIndex into a new picture.
+  bool MakeTiledPicture(SpriteCache::Entry& out, SDL_Texture* tile, int firstVertex, int firstIndex,
+                        int w, int h);
+  // A large picture in a steady colour as a copy in that colour; null for white, small
+  // pictures and a colour not held since the last frame.
+  const SpriteCache::Entry* Tinted(const SpriteCache::Entry& tex, SDL_Color color);
+  // A new w x h picture drawn by `draw` onto transparent pixels.
+  bool MakePicture(SpriteCache::Entry& out, int w, int h, const std::function<bool()>& draw);
+  void SweepPictures();
+  // Keeps a sprite mask's window rectangle for the renderers on its object and below it.
+  void AddMask(const SpriteMask& m);
+  const SDL_Rect* MaskFor(const Renderer& r) const;
   void DrawLine(const LineRenderer& l);
   void DrawParticles(const ParticleSystem& p);
   void DrawTextMesh(const TextMesh& t);
@@ -133,4 +159,14 @@ class SceneDrawer {
   std::vector<RowBand> prevBands_;
   bool drawnBefore_ = false;
   std::string screen_;  // the engine's screen when last drawn
+  // Tiled sprites as whole pictures: tile texture, size in 1/64 pixels, tile counts, flips.
+  using TiledKey = std::tuple<uint64_t, long, long, int, int, int>;
+  struct TiledPicture {
+    SpriteCache::Entry tex;  // no texture until the size has held for a frame
+    uint64_t firstUsed = 0;
+  };
+  std::map<TiledKey, TiledPicture> tiled_;
+  std::map<std::pair<uint64_t, uint32_t>, TiledPicture> tinted_;  // texture id, colour
+  uint64_t frame_ = 0;
+  std::vector<std::pair<const GameObject*, SDL_Rect>> masks_;
 };

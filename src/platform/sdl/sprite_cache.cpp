@@ -187,6 +187,10 @@ void SwapRedAndBlue(SDL_Surface* s) {
 
 }  // namespace
 
+uint64_t SpriteCache::NewTextureId() {
+  return gNextTextureId++;
+}
+
 bool SpriteCache::MakeTexture(SDL_Surface* s, Entry& e) {
   // ARGB8888 is what SDL's blitters and the window surfaces handle fastest. The rasteriser's
   // RGBA is reordered in place, so a picture is never held three times over.
@@ -215,7 +219,7 @@ bool SpriteCache::MakeTexture(SDL_Surface* s, Entry& e) {
   SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
   if (e.texture) retired_.push_back(e.texture);  // commands of this frame may still use it
   e.texture = t;
-  e.id = gNextTextureId++;
+  e.id = NewTextureId();
   return true;
 }
 

@@ -68,6 +68,8 @@ class SpriteCache {
   // pictures are freed now, other textures it has not drawn a few frames from now.
   void ScreenChanged();
 
+  // A new texture id, for textures made elsewhere that are drawn as entries.
+  static uint64_t NewTextureId();
   // Scale steps are a quarter octave wide.
   static int Step(float pixelScale);
   static constexpr int kStripWidth = 256;        // texture pixels

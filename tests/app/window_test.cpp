@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -82,6 +84,16 @@ class DrawStage {
     if (b > 200 && r < 60 && g < 60) return 'b';
     if (r < 30 && g < 30 && b < 30) return '.';
     return '?';
+  }
+  // The picture's pixels, row by row.
+  std::vector<Uint32> Pixels() const {
+    std::vector<Uint32> out;
+    for (int y = 0; y < kSize; ++y) {
+      auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface_->pixels) +
+                                                  y * surface_->pitch);
+      out.insert(out.end(), row, row + kSize);
+    }
+    return out;
   }
 
  private:
@@ -320,6 +332,37 @@ TEST(SceneDraw, DrawsALargePictureInASteadyColourAsBefore) {
   r->color = Color::White();
   stage.Draw();
   EXPECT_EQ(std::string({stage.At(50, 100), stage.At(150, 100)}), "rb");
+}
+
+TEST(SceneDraw, DrawsAStretchedImageInASteadyColourAsBefore) {
+  // The 280 x 280 halves stretched to 360 x 240 pixels, in half-transparent red: the first
+  // frame modulates as it stretches, later ones copy a picture made at the stretched size.
+  DrawStage stage;
+  stage.world().Build(json::parse(R"([{"name": "Canvas", "components": [{"type": "Canvas"}],
+      "children": [{"name": "Dim", "components": [
+          {"type": "RectTransform", "sizeDelta": [1944, 1296]},
+          {"type": "Image", "sprite": "test_halves", "color": [1, 0, 0, 0.5]}]}]}])"));
+  stage.world().Step();
+  stage.Draw(false);
+  std::vector<Uint32> first = stage.Pixels();
+  EXPECT_EQ(stage.drawer().tintedCount(), 0u);
+  for (int frame = 1; frame < 4; ++frame) stage.Draw(false);
+  EXPECT_EQ(stage.drawer().tintedCount(), 1u);
+  std::vector<Uint32> later = stage.Pixels();
+  int differ = 0, maxDiff = 0;
+  for (size_t i = 0; i < first.size(); ++i) {
+    if (first[i] == later[i]) continue;
+    ++differ;
+    for (int shift : {0, 8, 16}) {
+      int d = std::abs(static_cast<int>((first[i] >> shift) & 0xFF) -
+                       static_cast<int>((later[i] >> shift) & 0xFF));
+      maxDiff = std::max(maxDiff, d);
+    }
+  }
+  EXPECT_LE(maxDiff, 2) << differ << " pixels differ";
+  Uint32 left = later[100 * DrawStage::kSize + 50];  // RGB888: 0x00RRGGBB
+  EXPECT_NEAR(static_cast<int>(left >> 16 & 0xFF), 128, 3) << "half red over black";
+  EXPECT_EQ(later[100 * DrawStage::kSize + 150] & 0xFFFFFF, 0u) << "the blue half turns black";
 }
 
 TEST(SceneDraw, MasksClipTheRenderersOnAndBelowTheirObject) {

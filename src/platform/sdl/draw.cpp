@@ -21,7 +21,7 @@ constexpr long kMaxTiledPicture = 2L << 20;  // pixels; larger tiled sprites are
 constexpr uint64_t kKeepTiledFrames = 600;   // tiled pictures not drawn for about 10 s go
 constexpr long kQuadAbove = 64L * 1024;      // pixels; larger rotated sprites are two triangles
 constexpr long kTintAbove = 64L * 1024;      // pixels; smaller pictures are tinted as drawn
-constexpr uint64_t kKeepTintedFrames = 120;  // tinted copies not drawn for 2 s go
+constexpr uint64_t kKeepTintedFrames = 600;  // tinted copies not drawn for 10 s go
 
 Uint8 U8(float v) {
   return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
@@ -362,11 +362,17 @@ void SceneDrawer::DrawRenderer(Renderer* r) {
 
 void SceneDrawer::Copy(const SpriteCache::Entry& tex, const SDL_Rect* src, SDL_FRect dst,
                        Color color) {
-  if (!src && std::fabs(dst.w - tex.w) < 1 && std::fabs(dst.h - tex.h) < 1)
-    if (const SpriteCache::Entry* tinted = Tinted(tex, ToSdl(color))) {
-      Copy(*tinted, nullptr, dst, Color::White());
+  if (!src) {
+    // A stretched picture (a dark panel over the screen) gets its copy at the size drawn.
+    bool exact = std::fabs(dst.w - tex.w) < 1 && std::fabs(dst.h - tex.h) < 1;
+    int w = exact ? tex.w : static_cast<int>(std::lround(dst.w));
+    int h = exact ? tex.h : static_cast<int>(std::lround(dst.h));
+    if (const SpriteCache::Entry* tinted = Tinted(tex, ToSdl(color), w, h)) {
+      Copy(*tinted, nullptr, {dst.x, dst.y, static_cast<float>(w), static_cast<float>(h)},
+           Color::White());
       return;
     }
+  }
   DrawCmd c;
   c.kind = DrawCmd::Copy;
   c.texture = tex.texture;
@@ -626,20 +632,22 @@ bool SceneDrawer::MakeTiledPicture(SpriteCache::Entry& out, SDL_Texture* tile, i
   });
 }
 
-const SpriteCache::Entry* SceneDrawer::Tinted(const SpriteCache::Entry& tex, SDL_Color color) {
+const SpriteCache::Entry* SceneDrawer::Tinted(const SpriteCache::Entry& tex, SDL_Color color, int w,
+                                              int h) {
   // Software copies that change colour or alpha take a generic path many times slower than a
   // plain blend; a large picture drawn in one steady colour gets a copy in that colour.
   bool white = color.r == 255 && color.g == 255 && color.b == 255 && color.a == 255;
-  if (white || !tex.texture || static_cast<long>(tex.w) * tex.h < kTintAbove) return nullptr;
+  long area = static_cast<long>(w) * h;
+  if (white || !tex.texture || area < kTintAbove || area > kMaxTiledPicture) return nullptr;
   uint32_t packed = static_cast<uint32_t>(color.r) << 24 | static_cast<uint32_t>(color.g) << 16 |
                     static_cast<uint32_t>(color.b) << 8 | color.a;
-  auto [it, fresh] = tinted_.try_emplace({tex.id, packed});
+  auto [it, fresh] = tinted_.try_emplace(TintedKey{tex.id, packed, w, h});
   TiledPicture& pic = it->second;
   if (fresh) pic.firstUsed = frame_;
   pic.tex.lastUsed = frame_;
   if (pic.tex.texture) return &pic.tex;
   if (frame_ == pic.firstUsed) return nullptr;  // a colour that changes every frame (a fade)
-  bool made = MakePicture(pic.tex, tex.w, tex.h, [&] {
+  bool made = MakePicture(pic.tex, w, h, [&] {
     SDL_SetTextureColorMod(tex.texture, color.r, color.g, color.b);
     SDL_SetTextureAlphaMod(tex.texture, color.a);
     SDL_SetTextureBlendMode(tex.texture, SDL_BLENDMODE_NONE);
@@ -693,6 +701,11 @@ bool SceneDrawer::MakePicture(SpriteCache::Entry& out, int w, int h,
   }
   if (pixels) SDL_FreeSurface(pixels);
   return picture != nullptr;
+}
+
+size_t SceneDrawer::tintedCount() const {
+  return static_cast<size_t>(std::count_if(tinted_.begin(), tinted_.end(),
+                                           [](const auto& p) { return p.second.tex.texture; }));
 }
 
 void SceneDrawer::SweepPictures() {

@@ -89,6 +89,8 @@ class SceneDrawer {
   SpriteCache& sprites() { return sprites_; }
   TextRenderer& texts() { return texts_; }
   const View& view() const { return view_; }
+  // Large pictures kept as copies in the colour they are drawn in.
+  size_t tintedCount() const;
 
  private:
   struct Item {
@@ -113,9 +115,10 @@ class SceneDrawer {
   // Draws the vertices from firstVertex and indices from firstIndex into a new picture.
   bool MakeTiledPicture(SpriteCache::Entry& out, SDL_Texture* tile, int firstVertex, int firstIndex,
                         int w, int h);
-  // A large picture in a steady colour as a copy in that colour; null for white, small
-  // pictures and a colour not held since the last frame.
-  const SpriteCache::Entry* Tinted(const SpriteCache::Entry& tex, SDL_Color color);
+  // A large picture in a steady colour as a w x h copy in that colour (its own size, or the
+  // size it is stretched to); null for white, small pictures and a colour or size not held
+  // since the last frame.
+  const SpriteCache::Entry* Tinted(const SpriteCache::Entry& tex, SDL_Color color, int w, int h);
   // A new w x h picture drawn by `draw` onto transparent pixels.
   bool MakePicture(SpriteCache::Entry& out, int w, int h, const std::function<bool()>& draw);
   void SweepPictures();
@@ -166,7 +169,8 @@ class SceneDrawer {
     uint64_t firstUsed = 0;
   };
   std::map<TiledKey, TiledPicture> tiled_;
-  std::map<std::pair<uint64_t, uint32_t>, TiledPicture> tinted_;  // texture id, colour
+  using TintedKey = std::tuple<uint64_t, uint32_t, int, int>;  // texture id, colour, size
+  std::map<TintedKey, TiledPicture> tinted_;
   uint64_t frame_ = 0;
   std::vector<std::pair<const GameObject*, SDL_Rect>> masks_;
 };

@@ -2,11 +2,19 @@
 // and turtle that every gameplay stage stands on.
 #pragma once
 
+#include <benchmark/benchmark.h>
+#include <box2d/box2d.h>
+
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "app/options.h"
+#include "level/result_panel.h"
+#include "level/turtle.h"
+#include "platform/engine.h"
+#include "platform/physics.h"
 
 namespace bench_support {
 
@@ -45,5 +53,38 @@ inline void AddTurtleStage(nlohmann::json& objects, nlohmann::json turtlePos,
   objects.push_back(
       {{"template", "Turtle"}, {"id", "turtle"}, {"position", std::move(turtlePos)}, {"set", set}});
 }
+
+// Why a gameplay stage is no longer worth measuring after its warm-up, or nullptr.
+inline const char* LevelEnded(Engine& e, const std::vector<std::string>& errors) {
+  if (!errors.empty()) return errors.front().c_str();
+  if (LevelFinishHandler::levelFinished || TurtleController::isTurtleDead)
+    return "the level ended during the warm-up";
+  if (e.Find("ResultPanel")) return "the result panel is up";
+  return nullptr;
+}
+
+// Plays the measured frames and keeps Box2D's share of them, which the logic reporter takes
+// off the frame time.
+class FrameClock {
+ public:
+  explicit FrameClock(Engine& e) : engine_(e), fixedBefore_(e.time.fixedTime) {}
+  void Frame() {
+    double fixed = engine_.time.fixedTime;
+    engine_.Frame(1.0 / 60.0);
+    // Box2D times its own last step; at 1/60 s a frame runs at most one 0.02 s step.
+    if (engine_.time.fixedTime > fixed) box2dMs_ += engine_.physics->world()->GetProfile().step;
+  }
+  void Report(benchmark::State& state) const {
+    double frames = static_cast<double>(state.iterations());
+    state.counters["fixedStepsPerFrame"] =
+        (engine_.time.fixedTime - fixedBefore_) / engine_.time.fixedDeltaTime / frames;
+    state.counters["box2dUs"] = box2dMs_ * 1e3 / frames;
+  }
+
+ private:
+  Engine& engine_;
+  double fixedBefore_;
+  double box2dMs_ = 0;
+};
 
 }  // namespace bench_support

@@ -31,7 +31,6 @@
 namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
-constexpr float kStep = 0.02f;
 constexpr int kWarmUpFrames = 120;  // 2 s: boxes settle, carriers pick up their riders
 constexpr double kBudgetUs = 30;
 
@@ -141,13 +140,7 @@ struct GameplayWorld {
     std::filesystem::remove_all(userDir, ec);
   }
   // The level must still be running after the warm-up, or the frame measures the wrong thing.
-  const char* Problem() const {
-    if (!errors.empty()) return errors.front().c_str();
-    if (LevelFinishHandler::levelFinished || TurtleController::isTurtleDead)
-      return "the level ended during the warm-up";
-    if (engine->Find("ResultPanel")) return "the result panel is up";
-    return nullptr;
-  }
+  const char* Problem() const { return bench_support::LevelEnded(*engine, errors); }
 };
 
 void BM_GameplayFrame(benchmark::State& state) {
@@ -157,21 +150,12 @@ void BM_GameplayFrame(benchmark::State& state) {
     return;
   }
   Engine& e = *w.engine;
-  b2World& world = *e.physics->world();
-  double fixedBefore = e.time.fixedTime;
-  double box2dMs = 0;
-  for (auto _ : state) {
-    double fixed = e.time.fixedTime;
-    e.Frame(kFrame);
-    // Box2D times its own last step; at 1/60 s a frame runs at most one 0.02 s step.
-    if (e.time.fixedTime > fixed) box2dMs += world.GetProfile().step;
-  }
-  double frames = static_cast<double>(state.iterations());
-  state.counters["fixedStepsPerFrame"] = (e.time.fixedTime - fixedBefore) / kStep / frames;
-  state.counters["box2dUs"] = box2dMs * 1e3 / frames;
+  bench_support::FrameClock clock(e);
+  for (auto _ : state) clock.Frame();
+  clock.Report(state);
   state.counters["levelObjects"] = CountTree(e.Find("World_1_1")) - 1;
   state.counters["bodies"] = static_cast<double>(e.physics->bodyCount());
-  state.counters["contacts"] = world.GetContactCount();
+  state.counters["contacts"] = e.physics->world()->GetContactCount();
 }
 BENCHMARK(BM_GameplayFrame)->Unit(benchmark::kMicrosecond);
 

@@ -44,7 +44,6 @@
 namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
-constexpr float kStep = 0.02f;
 constexpr int kWarmUpFrames = 540;  // 9 s: the arrow stream is full, rats and crushers cycle
 constexpr double kBudgetUs = 60;
 constexpr int kRats = 10;
@@ -187,10 +186,7 @@ struct HazardWorld {
   }
   // The level must still be running with everything in place after the warm-up.
   const char* Problem() const {
-    if (!errors.empty()) return errors.front().c_str();
-    if (LevelFinishHandler::levelFinished || TurtleController::isTurtleDead)
-      return "the level ended during the warm-up";
-    if (engine->Find("ResultPanel")) return "the result panel is up";
+    if (const char* p = bench_support::LevelEnded(*engine, errors)) return p;
     if (Count(*engine, "Arrow(Clone)") < 16) return "the arrow stream is not full";
     if (engine->FindObjectsOfType<RatController>().size() != kRats) return "a rat is missing";
     auto* box = engine->Find("GhostBox");
@@ -207,9 +203,7 @@ void BM_HazardsFrame(benchmark::State& state) {
     return;
   }
   Engine& e = *w.engine;
-  b2World& world = *e.physics->world();
-  double fixedBefore = e.time.fixedTime;
-  double box2dMs = 0;
+  bench_support::FrameClock clock(e);
   double arrows = 0, burning = 0;
   int samples = 0;
   for (auto _ : state) {
@@ -218,10 +212,7 @@ void BM_HazardsFrame(benchmark::State& state) {
       w.Tend();
       state.ResumeTiming();
     }
-    double fixed = e.time.fixedTime;
-    e.Frame(kFrame);
-    // Box2D times its own last step; at 1/60 s a frame runs at most one 0.02 s step.
-    if (e.time.fixedTime > fixed) box2dMs += world.GetProfile().step;
+    clock.Frame();
     if (++w.frames % 32 != 0) continue;
     state.PauseTiming();  // the counts are bookkeeping of the benchmark, not game logic
     arrows += Count(e, "Arrow(Clone)");
@@ -229,9 +220,7 @@ void BM_HazardsFrame(benchmark::State& state) {
     ++samples;
     state.ResumeTiming();
   }
-  double frames = static_cast<double>(state.iterations());
-  state.counters["fixedStepsPerFrame"] = (e.time.fixedTime - fixedBefore) / kStep / frames;
-  state.counters["box2dUs"] = box2dMs * 1e3 / frames;
+  clock.Report(state);
   state.counters["arrowsInFlight"] = samples ? arrows / samples : Count(e, "Arrow(Clone)");
   state.counters["rats"] = static_cast<double>(e.FindObjectsOfType<RatController>().size());
   state.counters["crushers"] = static_cast<double>(e.FindObjectsOfType<Crusher>().size());

@@ -4,7 +4,6 @@
 #include <SDL2/SDL_image.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 
@@ -58,20 +57,6 @@ bool DrawTo(Engine& engine, int w, int h, const std::string& file, std::string& 
   return true;
 }
 
-bool LoadScript(const std::string& file, RunRequest& req, std::string& error) {
-  std::ifstream in(file);
-  if (!in) {
-    error = file + ": cannot open";
-    return false;
-  }
-  nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-  if (doc.is_discarded()) {
-    error = file + ": malformed JSON";
-    return false;
-  }
-  return ParseScript(doc, file, req, error);
-}
-
 }  // namespace
 
 int RenderCommand(std::vector<std::string> args) {
@@ -120,7 +105,7 @@ int RenderCommand(std::vector<std::string> args) {
     std::cerr << kUsage;
     return 2;
   }
-  if (!script.empty() && !LoadScript(script, req, error)) {
+  if (!script.empty() && !LoadScriptFile(script, req, error)) {
     std::cerr << "shellwalk render: " << error << "\n";
     return 1;
   }

@@ -1,4 +1,3 @@
-#include <fstream>
 #include <iostream>
 
 #include "app/commands.h"
@@ -49,23 +48,9 @@ int RunCommand(std::vector<std::string> args) {
     std::cerr << "shellwalk run: give exactly one of --level and --screen\n" << kRunUsage;
     return 2;
   }
-  if (!script.empty()) {
-    std::ifstream in(script);
-    if (!in) {
-      std::cerr << "shellwalk run: cannot read script " << script << "\n";
-      return 2;
-    }
-    nlohmann::json doc;
-    try {
-      in >> doc;
-    } catch (const std::exception& e) {
-      std::cerr << "shellwalk run: " << script << ": malformed JSON: " << e.what() << "\n";
-      return 2;
-    }
-    if (!ParseScript(doc, script, req, error)) {
-      std::cerr << "shellwalk run: " << error << "\n";
-      return 2;
-    }
+  if (!script.empty() && !LoadScriptFile(script, req, error)) {
+    std::cerr << "shellwalk run: " << error << "\n";
+    return 2;
   }
   nlohmann::json report = RunOnce(o, req, error);
   if (!error.empty()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/events.h"
 #include "platform/input.h"
@@ -129,6 +130,20 @@ bool RunHarness::Open(const RunRequest& req, std::string& error) {
   }
   engine_.LoadScreen(req.screen);
   return true;
+}
+
+bool LoadScriptFile(const std::string& file, RunRequest& req, std::string& error) {
+  std::ifstream in(file);
+  if (!in) {
+    error = "cannot read script " + file;
+    return false;
+  }
+  json doc = json::parse(in, nullptr, false);
+  if (doc.is_discarded()) {
+    error = file + ": malformed JSON";
+    return false;
+  }
+  return ParseScript(doc, file, req, error);
 }
 
 Vec2 RunHarness::ToScreen(Vec2 world) const {

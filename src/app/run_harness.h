@@ -33,6 +33,8 @@ bool ParseLevelName(const std::string& name, int& world, int& level);
 // Parses a script document; errors name the step.
 bool ParseScript(const nlohmann::json& doc, const std::string& file, RunRequest& req,
                  std::string& error);
+// Reads and parses a script file; errors name the file (cannot read, malformed JSON, the step).
+bool LoadScriptFile(const std::string& file, RunRequest& req, std::string& error);
 
 class RunHarness {
  public:

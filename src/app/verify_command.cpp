@@ -105,18 +105,6 @@ int ToleranceWindow(const CommonOptions& o, const RunRequest& req, int k, std::s
   return window;
 }
 
-bool LoadSolution(const std::string& file, RunRequest& req, std::string& problem) {
-  std::ifstream in(file);
-  json doc;
-  try {
-    in >> doc;
-  } catch (const std::exception& e) {
-    problem = file + ": malformed JSON";
-    return false;
-  }
-  return ParseScript(doc, file, req, problem);
-}
-
 // One level: "" when it passes, else why not.
 std::string VerifyLevel(const VerifyOptions& vo, const Resources& res, const std::string& level,
                         std::string& detail) {
@@ -127,7 +115,7 @@ std::string VerifyLevel(const VerifyOptions& vo, const Resources& res, const std
   if (solution.empty()) return "no solution in solutions/" + level + ".json";
   RunRequest req = base;
   std::string problem;
-  if (!LoadSolution(solution, req, problem)) return problem;
+  if (!LoadScriptFile(solution, req, problem)) return problem;
   std::string error;
   json r = RunOnce(vo.common, req, error);
   if (!error.empty()) return error;

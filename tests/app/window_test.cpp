@@ -365,6 +365,107 @@ TEST(SceneDraw, DrawsAStretchedImageInASteadyColourAsBefore) {
   EXPECT_EQ(later[100 * DrawStage::kSize + 150] & 0xFFFFFF, 0u) << "the blue half turns black";
 }
 
+namespace {
+// How far two pictures are apart: the largest difference in a colour channel, and in how many
+// pixels they differ at all.
+int MaxChannelDiff(const std::vector<Uint32>& a, const std::vector<Uint32>& b, int& differ) {
+  int maxDiff = 0;
+  differ = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == b[i]) continue;
+    ++differ;
+    for (int shift : {0, 8, 16})
+      maxDiff = std::max(maxDiff, std::abs(static_cast<int>((a[i] >> shift) & 0xFF) -
+                                           static_cast<int>((b[i] >> shift) & 0xFF)));
+  }
+  return maxDiff;
+}
+}  // namespace
+
+TEST(SceneDraw, DrawsTurnedAndMirroredSpritesFromCopiesThatLookTheSame) {
+  // The first frame turns the picture as it copies; once the turn has held, a copy made for
+  // it is drawn instead, on whole pixels: at most the edges move by a pixel.
+  const char* objects[] = {
+      R"("position": [0.2, 0.1, 0], "rotation": 30)",
+      R"("position": [0.2, 0.1, 0], "scale": [1.5, 1.5, 1], "rotation": -75)",
+      R"("scale": [-1, 1, 1])",
+  };
+  for (const char* object : objects) {
+    DrawStage stage;
+    stage.Add(SpriteObject("test_halves", object));
+    stage.Draw(false);
+    std::vector<Uint32> direct = stage.Pixels();
+    EXPECT_EQ(stage.drawer().turnedCount(), 0u) << object;
+    stage.Draw(false);
+    stage.Draw(false);
+    EXPECT_EQ(stage.drawer().turnedCount(), 1u) << object;
+    int differ = 0;
+    int maxDiff = MaxChannelDiff(direct, stage.Pixels(), differ);
+    EXPECT_LE(differ, 4 * 150) << object << ": more than the edges differ (max " << maxDiff << ")";
+  }
+}
+
+TEST(SceneDraw, ASpinGetsCopiesOnlyWhenItComesRoundAgain) {
+  DrawStage stage;
+  GameObject* o = stage.Add(SpriteObject("test_halves", R"("position": [0, 0, 0])"));
+  for (int frame = 0; frame < 36; ++frame) {  // once round in steps of 10 degrees
+    o->transform.SetRotation(static_cast<float>(frame * 10));
+    stage.Draw(false);
+  }
+  EXPECT_EQ(stage.drawer().turnedCount(), 0u) << "every turn was new";
+  for (int frame = 0; frame < 36; ++frame) {
+    o->transform.SetRotation(static_cast<float>(frame * 10));
+    stage.Draw(false);
+  }
+  EXPECT_GE(stage.drawer().turnedCount(), 30u) << "the second time round they are kept";
+}
+
+TEST(SceneDraw, LeavesOutWhatOpaquePicturesAboveHide) {
+  struct Case {
+    const char* cover;  // a 100 x 100 blue square over the lower half of a red one
+    bool hides;
+  } cases[] = {
+      {R"({"name": "Cover", "position": [0, -0.5, 0], "components": [
+          {"type": "SpriteRenderer", "sprite": "test_blue", "sortingOrder": 1}]})",
+       true},
+      {R"({"name": "Cover", "position": [0, -0.5, 0], "components": [
+          {"type": "SpriteRenderer", "sprite": "test_blue", "color": [1, 1, 1, 0.5], "sortingOrder": 1}]})",
+       false},
+  };
+  for (const Case& c : cases) {
+    DrawStage stage;
+    stage.Add(SpriteObject("test_red", R"("scale": [1, 1, 1])"));
+    stage.Add(c.cover);
+    stage.Draw(false);
+    EXPECT_EQ(stage.At(100, 60), 'r') << c.cover << ": the upper half still shows";
+    // The cover reaches the bottom edge: the red square's lower half under it is left out,
+    // the background is not, as it shows beside the cover.
+    EXPECT_EQ(stage.At(100, 140), c.hides ? 'b' : '?') << c.cover;
+    EXPECT_EQ(stage.drawer().hiddenPixels(), c.hides ? 100L * 50 : 0L) << c.cover;
+  }
+}
+
+TEST(SceneDraw, DrawsPicturesOfOneColourAndLargeFillsAsBlendedBefore) {
+  // Half-transparent red over black, from a picture of one colour and from a large fill.
+  const char* objects[] = {
+      R"({"name": "Red", "scale": [2, 2, 1], "components": [
+          {"type": "SpriteRenderer", "sprite": "test_red", "color": [1, 1, 1, 0.5]}]})",
+      R"({"name": "Canvas", "components": [{"type": "Canvas"}], "children": [{"name": "Dim",
+          "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1]},
+                         {"type": "Image", "color": [1, 0, 0, 0.5]}]}]})",
+  };
+  for (const char* object : objects) {
+    DrawStage stage;
+    stage.world().Build(json::parse(std::string("[") + object + "]"));
+    stage.world().Step();
+    stage.Draw(false);
+    std::vector<Uint32> px = stage.Pixels();
+    Uint32 middle = px[100 * DrawStage::kSize + 100];  // RGB888: 0x00RRGGBB
+    EXPECT_NEAR(static_cast<int>(middle >> 16 & 0xFF), 128, 3) << object;
+    EXPECT_EQ(middle & 0xFFFF, 0u) << object;
+  }
+}
+
 TEST(SceneDraw, MasksClipTheRenderersOnAndBelowTheirObject) {
   // The mask covers the top-right quadrant; the red sprite under it covers the whole picture,
   // the blue one beside it only the left half.

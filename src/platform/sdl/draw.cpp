@@ -20,8 +20,16 @@ constexpr int kMaxTiles = 4096;
 constexpr long kMaxTiledPicture = 2L << 20;  // pixels; larger tiled sprites are drawn by tile
 constexpr uint64_t kKeepTiledFrames = 600;   // tiled pictures not drawn for about 10 s go
 constexpr long kQuadAbove = 64L * 1024;      // pixels; larger rotated sprites are two triangles
-constexpr long kTintAbove = 64L * 1024;      // pixels; smaller pictures are tinted as drawn
+constexpr long kTintAbove = 4L * 1024;       // pixels; smaller pictures are tinted as drawn
 constexpr uint64_t kKeepTintedFrames = 600;  // tinted copies not drawn for 10 s go
+constexpr long kTurnedBytes = 16L << 20;     // turned or mirrored copies kept at most
+constexpr int kTurnedPerFrame = 4;           // and made in one frame at most
+constexpr uint64_t kKeepTurnedFrames = 600;  // turned copies not drawn for 10 s go
+constexpr uint64_t kTurnSeenFrames = 120;    // a turn seen again within 2 s gets its copy
+constexpr int kNoCut = 1 << 30;
+constexpr long kPlainAbove = 16L * 1024;  // pixels; smaller translucent fills are blended
+constexpr int kPlainTile = 256;  // plain pictures' size: large fills take several               //
+                                 // a command none of whose rows are hidden
 
 Uint8 U8(float v) {
   return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
@@ -31,6 +39,13 @@ SDL_Color ToSdl(Color c) {
 }
 Color Mul(Color a, Color b) {
   return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+
+// The rotation steps a turned copy is made for: fine enough that the picture's corners move
+// by at most half a pixel from the angle asked for.
+float TurnStep(float w, float h) {
+  float radius = 0.5f * std::hypot(w, h);
+  return std::clamp(0.5f / std::max(radius, 1.0f) * kRad2Deg, 0.1f, 2.0f);
 }
 
 bool NearZeroAngle(float degrees) {
@@ -100,6 +115,10 @@ SceneDrawer::~SceneDrawer() {
     if (p.tex.texture) SDL_DestroyTexture(p.tex.texture);
   for (auto& [key, p] : tinted_)
     if (p.tex.texture) SDL_DestroyTexture(p.tex.texture);
+  for (auto& [key, p] : turned_)
+    if (p.tex.texture) SDL_DestroyTexture(p.tex.texture);
+  for (auto& [key, p] : plains_)
+    if (p.texture) SDL_DestroyTexture(p.texture);
 }
 
 void SceneDrawer::SetView() {
@@ -272,10 +291,84 @@ DrawResult SceneDrawer::Compare(bool force, bool partial) {
   return r;
 }
 
+bool SceneDrawer::CutRect(const DrawCmd& c, SDL_Rect& r) const {
+  switch (c.kind) {
+    case DrawCmd::Clear:
+      r = {0, 0, view_.w, view_.h};
+      return true;
+    case DrawCmd::Fill: {
+      int x0 = static_cast<int>(std::floor(c.dst.x)), y0 = static_cast<int>(std::floor(c.dst.y));
+      int x1 = static_cast<int>(std::ceil(c.dst.x + c.dst.w));
+      int y1 = static_cast<int>(std::ceil(c.dst.y + c.dst.h));
+      r = {x0, y0, x1 - x0, y1 - y0};
+      return true;
+    }
+    case DrawCmd::Copy:
+      if (!c.exact) return false;
+      r = {static_cast<int>(c.dst.x), static_cast<int>(c.dst.y), static_cast<int>(c.dst.w),
+           static_cast<int>(c.dst.h)};
+      return true;
+    default:
+      return false;
+  }
+}
+
+int SceneDrawer::HiddenFrom(const SDL_Rect& r) const {
+  int x0 = std::max(0, r.x), x1 = std::min(view_.w, r.x + r.w);
+  if (x0 >= x1) return r.y;  // off screen: nothing of it shows
+  return *std::max_element(cover_.begin() + x0, cover_.begin() + x1);
+}
+
+void SceneDrawer::AddCover(const DrawCmd& c, const SDL_Rect& r) {
+  if (c.hasClip || c.color.a != 255) return;
+  // Rows [y0, y1) over columns [x0, x1) are covered opaquely; a column's cover grows upward
+  // when they reach down to it.
+  auto cover = [&](int x0, int x1, int y0, int y1) {
+    for (int x = std::max(0, x0); x < std::min(view_.w, x1); ++x)
+      if (y1 >= cover_[x] && y0 < cover_[x]) cover_[x] = y0;
+  };
+  if (c.kind == DrawCmd::Clear) {
+    cover(0, view_.w, 0, view_.h);
+  } else if (c.kind == DrawCmd::Fill) {
+    // Only the pixels the fill covers whole.
+    int x0 = static_cast<int>(std::ceil(c.dst.x)), y0 = static_cast<int>(std::ceil(c.dst.y));
+    cover(x0, static_cast<int>(std::floor(c.dst.x + c.dst.w)), y0,
+          static_cast<int>(std::floor(c.dst.y + c.dst.h)));
+  } else if (c.count > 0) {
+    for (int i = c.first + c.count - 1; i >= c.first; --i) {
+      const RowBand& b = bands_[static_cast<size_t>(i)];
+      if (b.opaque) cover(r.x, r.x + r.w, r.y + b.y0, r.y + b.y1);
+    }
+  } else if (c.opaque) {
+    cover(r.x, r.x + r.w, r.y, r.y + r.h);
+  }
+}
+
+void SceneDrawer::FindHiddenRows() {
+  // From the top of the picture down, each column keeps the row from which it is covered
+  // opaquely to its bottom: the rows of a copy or fill beneath that need not be drawn. The
+  // backdrop's layers hide most of the sky, the ground most of the layers.
+  cover_.assign(static_cast<size_t>(view_.w), view_.h);
+  cuts_.assign(cmds_.size(), kNoCut);
+  hiddenPixels_ = 0;
+  for (size_t i = cmds_.size(); i-- > 0;) {
+    SDL_Rect r;
+    if (!CutRect(cmds_[i], r)) continue;
+    cuts_[i] = HiddenFrom(r);
+    SDL_Rect screen{0, 0, view_.w, view_.h}, hidden{r.x, cuts_[i], r.w, r.y + r.h - cuts_[i]};
+    if (SDL_IntersectRect(&hidden, &r, &hidden) && SDL_IntersectRect(&hidden, &screen, &hidden))
+      hiddenPixels_ += static_cast<long>(hidden.w) * hidden.h;
+    AddCover(cmds_[i], r);
+  }
+}
+
 void SceneDrawer::Execute(const SDL_Rect* clip) {
+  FindHiddenRows();
   SDL_RenderSetClipRect(renderer_, clip);
   bool masked = false;
-  for (const DrawCmd& c : cmds_) {
+  for (size_t ci = 0; ci < cmds_.size(); ++ci) {
+    const DrawCmd& c = cmds_[ci];
+    const int cut = cuts_[ci];  // rows from here down are hidden
     if (c.hasClip || masked) {
       // A masked command is drawn inside its mask and the frame's own clip.
       SDL_Rect cut = c.clip;
@@ -285,19 +378,26 @@ void SceneDrawer::Execute(const SDL_Rect* clip) {
       masked = c.hasClip;
     }
     switch (c.kind) {
-      case DrawCmd::Clear:
+      case DrawCmd::Clear: {
+        if (cut <= 0) break;
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(renderer_, c.color.r, c.color.g, c.color.b, 255);
-        if (clip)
-          SDL_RenderFillRect(renderer_, clip);  // clearing would ignore the clip
-        else
-          SDL_RenderClear(renderer_);
+        // Clearing would ignore the clip.
+        SDL_Rect area{0, 0, view_.w, std::min(view_.h, cut)};
+        if (!clip || SDL_IntersectRect(&area, clip, &area)) SDL_RenderFillRect(renderer_, &area);
         break;
-      case DrawCmd::Fill:
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+      }
+      case DrawCmd::Fill: {
+        SDL_FRect d = c.dst;
+        d.h = std::min(d.h, cut - d.y);
+        if (d.h <= 0) break;
+        if (c.color.a < 255 && FillFromPlain(d, c.color)) break;
+        SDL_SetRenderDrawBlendMode(renderer_,
+                                   c.color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(renderer_, c.color.r, c.color.g, c.color.b, c.color.a);
-        SDL_RenderFillRectF(renderer_, &c.dst);
+        SDL_RenderFillRectF(renderer_, &d);
         break;
+      }
       case DrawCmd::Copy: {
         SDL_SetTextureColorMod(c.texture, c.color.r, c.color.g, c.color.b);
         SDL_SetTextureAlphaMod(c.texture, c.color.a);
@@ -313,14 +413,19 @@ void SceneDrawer::Execute(const SDL_Rect* clip) {
         SDL_Rect d{static_cast<int>(c.dst.x), static_cast<int>(c.dst.y), static_cast<int>(c.dst.w),
                    static_cast<int>(c.dst.h)};
         if (c.count == 0) {
+          SDL_Rect s = src ? *src : SDL_Rect{0, 0, d.w, d.h};
+          s.h = d.h = std::min(d.h, cut - d.y);
+          if (d.h <= 0) break;
           SDL_SetTextureBlendMode(c.texture,
                                   solid && c.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-          SDL_RenderCopy(renderer_, c.texture, src, &d);
+          SDL_RenderCopy(renderer_, c.texture, &s, &d);
           break;
         }
         for (int i = c.first; i < c.first + c.count; ++i) {
           const RowBand& b = bands_[static_cast<size_t>(i)];
-          SDL_Rect bs{0, b.y0, d.w, b.y1 - b.y0}, bd{d.x, d.y + b.y0, d.w, b.y1 - b.y0};
+          int rows = std::min(b.y1, cut - d.y) - b.y0;
+          if (rows <= 0) break;  // this band and those below it are hidden
+          SDL_Rect bs{0, b.y0, d.w, rows}, bd{d.x, d.y + b.y0, d.w, rows};
           SDL_SetTextureBlendMode(c.texture,
                                   solid && b.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
           SDL_RenderCopy(renderer_, c.texture, &bs, &bd);
@@ -349,6 +454,41 @@ void SceneDrawer::Execute(const SDL_Rect* clip) {
   SDL_RenderSetClipRect(renderer_, nullptr);
 }
 
+bool SceneDrawer::FillFromPlain(SDL_FRect d, SDL_Color color) {
+  // Software blending fills compute every pixel in full; a picture without alpha, copied with
+  // one alpha for all of it, takes SDL's much faster per-surface blend.
+  int x0 = static_cast<int>(std::lround(std::max(d.x, 0.0f)));
+  int y0 = static_cast<int>(std::lround(std::max(d.y, 0.0f)));
+  int x1 = static_cast<int>(std::lround(std::min(d.x + d.w, static_cast<float>(view_.w))));
+  int y1 = static_cast<int>(std::lround(std::min(d.y + d.h, static_cast<float>(view_.h))));
+  if (x1 <= x0 || y1 <= y0) return true;
+  if (static_cast<long>(x1 - x0) * (y1 - y0) < kPlainAbove) return false;
+  uint32_t rgb =
+      static_cast<uint32_t>(color.r) << 16 | static_cast<uint32_t>(color.g) << 8 | color.b;
+  PlainPicture& p = plains_[rgb];
+  if (!p.texture) {
+    p.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC,
+                                  kPlainTile, kPlainTile);
+    std::vector<Uint32> pixels(static_cast<size_t>(kPlainTile) * kPlainTile, rgb);
+    if (!p.texture || SDL_UpdateTexture(p.texture, nullptr, pixels.data(), kPlainTile * 4) != 0) {
+      if (p.texture) SDL_DestroyTexture(p.texture);
+      plains_.erase(rgb);
+      return false;
+    }
+  }
+  p.lastUsed = frame_;
+  SDL_SetTextureBlendMode(p.texture, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureColorMod(p.texture, 255, 255, 255);
+  SDL_SetTextureAlphaMod(p.texture, color.a);
+  for (int y = y0; y < y1; y += kPlainTile)
+    for (int x = x0; x < x1; x += kPlainTile) {
+      SDL_Rect r{x, y, std::min(kPlainTile, x1 - x), std::min(kPlainTile, y1 - y)};
+      SDL_Rect s{0, 0, r.w, r.h};
+      SDL_RenderCopy(renderer_, p.texture, &s, &r);
+    }
+  return true;
+}
+
 void SceneDrawer::DrawRenderer(Renderer* r) {
   if (auto* s = dynamic_cast<SpriteRenderer*>(r))
     DrawSprite(*s);
@@ -362,6 +502,19 @@ void SceneDrawer::DrawRenderer(Renderer* r) {
 
 void SceneDrawer::Copy(const SpriteCache::Entry& tex, const SDL_Rect* src, SDL_FRect dst,
                        Color color) {
+  if (tex.plain) {
+    // A picture of one colour (a flash of light) is a fill, the cheapest thing to draw.
+    auto channel = [&](int shift) {
+      return static_cast<float>(tex.plainPixel >> shift & 0xFF) / 255;
+    };
+    Color pixel{channel(16), channel(8), channel(0), channel(24)};
+    DrawCmd c;
+    c.kind = DrawCmd::Fill;
+    c.dst = dst;
+    c.color = ToSdl(Mul(pixel, color));
+    if (c.color.a > 0) cmds_.push_back(c);
+    return;
+  }
   if (!src) {
     // A stretched picture (a dark panel over the screen) gets its copy at the size drawn.
     bool exact = std::fabs(dst.w - tex.w) < 1 && std::fabs(dst.h - tex.h) < 1;
@@ -478,6 +631,7 @@ void SceneDrawer::DrawSprite(const SpriteRenderer& s) {
     return;
   }
   int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
+  if (CopyTurned(*tex, dst, -angle, flip, s.color)) return;
   if (static_cast<long>(tex->w) * tex->h >= kQuadAbove) {
     DrawQuad(*tex, c, wpx, hpx, angle, flipX, flipY, s.color);
     return;
@@ -524,10 +678,10 @@ bool SceneDrawer::DrawStrips(const std::string& name, float pixelScale, SDL_FRec
     float top = std::round(oy + st->y * sy), bottom = std::round(oy + (st->y + st->tex.h) * sy);
     SDL_FRect d{left, top, right - left, bottom - top};
     if (d.w <= 0 || d.h <= 0) continue;
-    if (flipX)
-      CopyEx(st->tex.texture, st->tex.id, d, color, 0, nullptr, SDL_FLIP_HORIZONTAL);
-    else
+    if (!flipX)
       Copy(st->tex, nullptr, d, color);
+    else if (!CopyTurned(st->tex, d, 0, SDL_FLIP_HORIZONTAL, color))
+      CopyEx(st->tex.texture, st->tex.id, d, color, 0, nullptr, SDL_FLIP_HORIZONTAL);
   }
   return true;
 }
@@ -634,11 +788,14 @@ bool SceneDrawer::MakeTiledPicture(SpriteCache::Entry& out, SDL_Texture* tile, i
 
 const SpriteCache::Entry* SceneDrawer::Tinted(const SpriteCache::Entry& tex, SDL_Color color, int w,
                                               int h) {
-  // Software copies that change colour or alpha take a generic path many times slower than a
-  // plain blend; a large picture drawn in one steady colour gets a copy in that colour.
+  // Software copies that change colour or alpha, or stretch, take a generic path many times
+  // slower than a plain blend; a large picture drawn in one steady colour and size gets a copy
+  // in that colour and size.
   bool white = color.r == 255 && color.g == 255 && color.b == 255 && color.a == 255;
+  bool ownSize = w == tex.w && h == tex.h;
   long area = static_cast<long>(w) * h;
-  if (white || !tex.texture || area < kTintAbove || area > kMaxTiledPicture) return nullptr;
+  if ((white && ownSize) || !tex.texture || area < kTintAbove || area > kMaxTiledPicture)
+    return nullptr;
   uint32_t packed = static_cast<uint32_t>(color.r) << 24 | static_cast<uint32_t>(color.g) << 16 |
                     static_cast<uint32_t>(color.b) << 8 | color.a;
   auto [it, fresh] = tinted_.try_emplace(TintedKey{tex.id, packed, w, h});
@@ -658,6 +815,57 @@ const SpriteCache::Entry* SceneDrawer::Tinted(const SpriteCache::Entry& tex, SDL
   if (made) return &pic.tex;
   tinted_.erase(it);
   return nullptr;
+}
+
+bool SceneDrawer::CopyTurned(const SpriteCache::Entry& tex, SDL_FRect dst, float angle, int flip,
+                             Color color) {
+  // A software copy that turns or mirrors makes a new picture every time it is drawn, about
+  // twenty times slower than a plain copy; a turn that holds or comes back gets a copy of its
+  // own. Turns seen once (a spin) are drawn as they are.
+  if (!tex.texture || dst.w < 1 || dst.h < 1) return false;
+  float step = TurnStep(dst.w, dst.h);
+  float a = std::fmod(angle, 360.0f);
+  if (a < 0) a += 360;
+  long turn = std::lround(a / step);
+  if (turn * step >= 360 - step / 2) turn = 0;
+  float turned = static_cast<float>(turn) * step;
+  float rad = turned * kDeg2Rad, cs = std::fabs(std::cos(rad)), sn = std::fabs(std::sin(rad));
+  int w = static_cast<int>(std::ceil(dst.w * cs + dst.h * sn)) + 2;
+  int h = static_cast<int>(std::ceil(dst.w * sn + dst.h * cs)) + 2;
+  if (static_cast<long>(w) * h > kMaxTiledPicture) return false;
+  SDL_Color col = ToSdl(color);
+  uint32_t packed = static_cast<uint32_t>(col.r) << 24 | static_cast<uint32_t>(col.g) << 16 |
+                    static_cast<uint32_t>(col.b) << 8 | col.a;
+  auto [it, fresh] = turned_.try_emplace(
+      TurnedKey{tex.id, std::lround(dst.w * 64), std::lround(dst.h * 64), turn, flip, packed});
+  TiledPicture& pic = it->second;
+  if (fresh) pic.firstUsed = frame_;
+  pic.tex.lastUsed = frame_;
+  if (!pic.tex.texture) {
+    long bytes = 4L * w * h;
+    if (pic.firstUsed == frame_ || turnedMade_ >= kTurnedPerFrame ||
+        turnedBytes_ + bytes > kTurnedBytes)
+      return false;
+    ++turnedMade_;
+    SDL_FRect inner{(w - dst.w) / 2, (h - dst.h) / 2, dst.w, dst.h};
+    bool made = MakePicture(pic.tex, w, h, [&] {
+      SDL_SetTextureColorMod(tex.texture, col.r, col.g, col.b);
+      SDL_SetTextureAlphaMod(tex.texture, col.a);
+      SDL_SetTextureBlendMode(tex.texture, SDL_BLENDMODE_NONE);
+      bool ok = SDL_RenderCopyExF(renderer_, tex.texture, nullptr, &inner, turned, nullptr,
+                                  static_cast<SDL_RendererFlip>(flip)) == 0;
+      SDL_SetTextureBlendMode(tex.texture, SDL_BLENDMODE_BLEND);
+      return ok;
+    });
+    if (!made) return false;
+    turnedBytes_ += bytes;
+  }
+  float cx = dst.x + dst.w / 2, cy = dst.y + dst.h / 2;
+  Copy(pic.tex, nullptr,
+       {cx - pic.tex.w / 2.0f, cy - pic.tex.h / 2.0f, static_cast<float>(pic.tex.w),
+        static_cast<float>(pic.tex.h)},
+       Color::White());
+  return true;
 }
 
 bool SceneDrawer::MakePicture(SpriteCache::Entry& out, int w, int h,
@@ -708,22 +916,40 @@ size_t SceneDrawer::tintedCount() const {
                                            [](const auto& p) { return p.second.tex.texture; }));
 }
 
+size_t SceneDrawer::turnedCount() const {
+  return static_cast<size_t>(std::count_if(turned_.begin(), turned_.end(),
+                                           [](const auto& p) { return p.second.tex.texture; }));
+}
+
 void SceneDrawer::SweepPictures() {
   ++frame_;
-  auto sweep = [&](auto& pictures, uint64_t keep) {
+  turnedMade_ = 0;
+  auto sweep = [&](auto& pictures, uint64_t keep, uint64_t keepUnmade, long* bytes) {
     for (auto it = pictures.begin(); it != pictures.end();) {
-      uint64_t unused = frame_ - it->second.tex.lastUsed;
-      // Sizes and colours passed through without a picture go at once.
-      if (unused > keep || (!it->second.tex.texture && unused > 1)) {
-        if (it->second.tex.texture) SDL_DestroyTexture(it->second.tex.texture);
+      const SpriteCache::Entry& e = it->second.tex;
+      uint64_t unused = frame_ - e.lastUsed;
+      if (unused > keep || (!e.texture && unused > keepUnmade)) {
+        if (e.texture) SDL_DestroyTexture(e.texture);
+        if (e.texture && bytes) *bytes -= 4L * e.w * e.h;
         it = pictures.erase(it);
       } else {
         ++it;
       }
     }
   };
-  sweep(tiled_, kKeepTiledFrames);
-  sweep(tinted_, kKeepTintedFrames);
+  // Sizes and colours passed through without a picture go at once; turns are remembered a
+  // while, so that a spin that comes round again gets its copies.
+  sweep(tiled_, kKeepTiledFrames, 1, nullptr);
+  sweep(tinted_, kKeepTintedFrames, 1, nullptr);
+  sweep(turned_, kKeepTurnedFrames, kTurnSeenFrames, &turnedBytes_);
+  for (auto it = plains_.begin(); it != plains_.end();) {
+    if (frame_ - it->second.lastUsed > kKeepTintedFrames) {
+      SDL_DestroyTexture(it->second.texture);
+      it = plains_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 // ---- sprite masks --------------------------------------------------------------------------

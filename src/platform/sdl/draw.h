@@ -91,6 +91,10 @@ class SceneDrawer {
   const View& view() const { return view_; }
   // Large pictures kept as copies in the colour they are drawn in.
   size_t tintedCount() const;
+  // Sprites kept as copies turned or mirrored the way they are drawn.
+  size_t turnedCount() const;
+  // Pixels of the last frame drawn that were left out, hidden under opaque pictures above.
+  long hiddenPixels() const { return hiddenPixels_; }
 
  private:
   struct Item {
@@ -119,6 +123,9 @@ class SceneDrawer {
   // size it is stretched to); null for white, small pictures and a colour or size not held
   // since the last frame.
   const SpriteCache::Entry* Tinted(const SpriteCache::Entry& tex, SDL_Color color, int w, int h);
+  // A sprite turned by `angle` degrees clockwise and mirrored by `flip`, drawn in `color` from a
+  // copy made for that turn; false while the turn is new or the copies' room is full.
+  bool CopyTurned(const SpriteCache::Entry& tex, SDL_FRect dst, float angle, int flip, Color color);
   // A new w x h picture drawn by `draw` onto transparent pixels.
   bool MakePicture(SpriteCache::Entry& out, int w, int h, const std::function<bool()>& draw);
   void SweepPictures();
@@ -141,6 +148,17 @@ class SceneDrawer {
   bool SameAsBefore(size_t i) const;
   SDL_Rect Bounds(const DrawCmd& c, const std::vector<SDL_Vertex>& verts) const;
   void Execute(const SDL_Rect* clip);
+  // A large translucent fill drawn from a picture in its colour, tile by tile; false when it
+  // is small or the picture cannot be made.
+  bool FillFromPlain(SDL_FRect d, SDL_Color color);
+  // The rectangle of a command whose hidden rows can be left out (a clear, a fill, a
+  // whole-pixel copy); false for the others.
+  bool CutRect(const DrawCmd& c, SDL_Rect& r) const;
+  // The first row of r hidden by what is drawn later, in every column of r.
+  int HiddenFrom(const SDL_Rect& r) const;
+  void AddCover(const DrawCmd& c, const SDL_Rect& r);
+  // For each command, the row from which it is hidden (cuts_).
+  void FindHiddenRows();
 
   SDL_Renderer* renderer_;
   Resources& resources_;
@@ -153,6 +171,9 @@ class SceneDrawer {
   std::vector<SDL_Vertex> verts_;
   std::vector<int> indices_;
   std::vector<RowBand> bands_;
+  std::vector<int> cover_;  // per window column: opaquely covered from this row down
+  std::vector<int> cuts_;   // per command: hidden from this row down
+  long hiddenPixels_ = 0;
   std::vector<const SpriteCache::Strip*> strips_;
   int geometryStart_ = 0, geometryIndexStart_ = 0;
   // The last frame drawn, to compare with.
@@ -171,6 +192,16 @@ class SceneDrawer {
   std::map<TiledKey, TiledPicture> tiled_;
   using TintedKey = std::tuple<uint64_t, uint32_t, int, int>;  // texture id, colour, size
   std::map<TintedKey, TiledPicture> tinted_;
+  // Texture id, size in 1/64 pixels, turn in steps, flips, colour.
+  using TurnedKey = std::tuple<uint64_t, long, long, long, int, uint32_t>;
+  std::map<TurnedKey, TiledPicture> turned_;
+  long turnedBytes_ = 0;
+  struct PlainPicture {
+    SDL_Texture* texture = nullptr;
+    uint64_t lastUsed = 0;
+  };
+  std::map<uint32_t, PlainPicture> plains_;  // by colour (0xRRGGBB)
+  int turnedMade_ = 0;
   uint64_t frame_ = 0;
   std::vector<std::pair<const GameObject*, SDL_Rect>> masks_;
 };

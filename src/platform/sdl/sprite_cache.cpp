@@ -171,6 +171,18 @@ std::vector<RowBand> FindRowBands(const SDL_Surface* argb) {
   return bands;
 }
 
+bool IsPlain(const SDL_Surface* argb, uint32_t& pixel) {
+  if (argb->w <= 0 || argb->h <= 0) return false;
+  pixel = *static_cast<const Uint32*>(argb->pixels);
+  for (int y = 0; y < argb->h; ++y) {
+    auto* row =
+        reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) + y * argb->pitch);
+    for (int x = 0; x < argb->w; ++x)
+      if (row[x] != pixel) return false;
+  }
+  return true;
+}
+
 namespace {
 uint64_t gNextTextureId = 1;
 
@@ -210,6 +222,7 @@ bool SpriteCache::MakeTexture(SDL_Surface* s, Entry& e) {
     e.bands = FindRowBands(argb);
     e.opaque =
         e.bands.size() == 1 && e.bands[0].opaque && e.bands[0].y0 == 0 && e.bands[0].y1 == argb->h;
+    e.plain = IsPlain(argb, e.plainPixel);
     e.w = argb->w;
     e.h = argb->h;
   }

@@ -24,6 +24,8 @@ struct RowBand {
 // The bands of a 32-bit surface with alpha in the top byte (ARGB8888, ABGR8888), transparent
 // rows left out.
 std::vector<RowBand> FindRowBands(const SDL_Surface* argb);
+// True when every pixel of the ARGB8888 surface is the same, given in `pixel`.
+bool IsPlain(const SDL_Surface* argb, uint32_t& pixel);
 
 class SpriteCache {
  public:
@@ -34,6 +36,8 @@ class SpriteCache {
     float scale = 1;      // texture pixels per sprite pixel
     bool opaque = false;  // every pixel fully covers: drawn without blending
     std::vector<RowBand> bands;
+    bool plain = false;  // one colour all over (plainPixel, ARGB): drawn as a fill
+    uint32_t plainPixel = 0;
     float wantScale = 0;
     int wantFrames = 0;
     uint64_t lastUsed = 0;

@@ -4,8 +4,10 @@
 
 void RegisterTurtleFamily(Registry& r);
 void RegisterGameplayFamily(Registry& r);
+void RegisterBackdropShade(Registry& r);
 
 void RegisterLevel(Registry& r) {
   RegisterTurtleFamily(r);
   RegisterGameplayFamily(r);
+  RegisterBackdropShade(r);
 }

@@ -55,29 +55,39 @@ double StatusMb(const std::string& field) {
 struct BenchFigures {
   std::vector<double> frameMs;  // work of each frame, waiting excluded
   std::vector<double> drawnMs;  // the same, of the frames that were drawn
+  size_t levelFrom = 0;         // with --level: the first frame after the level's loading one
   double windowMappedMs = 0, windowShownMs = 0, firstFrameMs = 0;
   double cpuStart = 0, wallStart = 0;
 };
 
-void PrintBench(const BenchFigures& b, const SdlBackend& backend) {
-  std::vector<double> ms = b.frameMs;
-  if (ms.empty()) return;
+// "mean M p50 P p99 Q max X" of frame times.
+std::string FrameStats(std::vector<double> ms) {
+  if (ms.empty()) return "none";
   std::sort(ms.begin(), ms.end());
   auto pct = [&](double p) {
     return ms[std::min(ms.size() - 1, static_cast<size_t>(p * ms.size()))];
   };
-  double mean = std::accumulate(ms.begin(), ms.end(), 0.0) / ms.size();
+  char line[128];
+  std::snprintf(line, sizeof line, "mean %.2f p50 %.2f p99 %.2f max %.2f",
+                std::accumulate(ms.begin(), ms.end(), 0.0) / ms.size(), pct(0.5), pct(0.99),
+                ms.back());
+  return line;
+}
+
+void PrintBench(const BenchFigures& b, const SdlBackend& backend) {
+  if (b.frameMs.empty()) return;
   double wall = (MsSinceStart() - b.wallStart) / 1000, cpu = CpuSeconds() - b.cpuStart;
   std::printf("renderer: %s\n", backend.rendererName().c_str());
-  std::printf("frames: %zu, %d drawn (the others equal the frame on screen)\n", ms.size(),
+  std::printf("frames: %zu, %d drawn (the others equal the frame on screen)\n", b.frameMs.size(),
               backend.framesPresented());
-  std::printf("frame ms: mean %.2f p50 %.2f p99 %.2f max %.2f\n", mean, pct(0.5), pct(0.99),
-              ms.back());
-  ms = b.drawnMs;
-  std::sort(ms.begin(), ms.end());
-  if (!ms.empty())
-    std::printf("drawn frame ms: mean %.2f p50 %.2f p99 %.2f\n",
-                std::accumulate(ms.begin(), ms.end(), 0.0) / ms.size(), pct(0.5), pct(0.99));
+  std::printf("frame ms: %s\n", FrameStats(b.frameMs).c_str());
+  std::printf("drawn frame ms: %s\n", FrameStats(b.drawnMs).c_str());
+  if (b.levelFrom > 0) {
+    // Starting up, the menu and loading the level are not playing it.
+    std::vector<double> level(b.frameMs.begin() + static_cast<long>(b.levelFrom), b.frameMs.end());
+    std::printf("level frame ms: %s (%zu frames after the level's loading frame)\n",
+                FrameStats(level).c_str(), level.size());
+  }
   std::printf("cpu: %.1f %% of one core over %.1f s\n", wall > 0 ? 100 * cpu / wall : 0.0, wall);
   std::printf("start: window mapped %.1f ms, shown %.1f ms, first frame %.1f ms\n",
               b.windowMappedMs, b.windowShownMs, b.firstFrameMs);
@@ -184,6 +194,9 @@ int PlayCommand(std::vector<std::string> args) {
     if (o.benchFrames > 0) {
       bench.frameMs.push_back(static_cast<double>(end - start) * 1000 / freq);
       if (backend->framesPresented() != drawnBefore) bench.drawnMs.push_back(bench.frameMs.back());
+      if (!level.level.empty() && levelOpened && bench.levelFrom == 0 &&
+          engine->activeScreen().starts_with("World_"))
+        bench.levelFrom = bench.frameMs.size();
     }
     if (screenshotRequested && backend->screenshotTaken()) {
       if (!backend->screenshotError().empty()) {

@@ -1708,13 +1708,6 @@ def lightning_bolt():
     return d
 
 
-@sprite("lightning_flash")
-def lightning_flash():
-    d = new(1920, 1080)
-    d.add(R(0, 0, 1920, 1080, rad([(0, "#ffffff", 0.85), (0.6, "#d8e8ff", 0.55), (1, "#a8c4ff", 0.3)])))
-    return d
-
-
 @sprite("snowflake")
 def snowflake():
     d = new(40, 40)

@@ -366,13 +366,13 @@ TEST(SceneDraw, DrawsAStretchedImageInASteadyColourAsBefore) {
 }
 
 namespace {
-// How far two pictures are apart: the largest difference in a colour channel, and in how many
-// pixels they differ at all.
+// How far two RGB888 pictures are apart: the largest difference in a colour channel, and in
+// how many pixels they differ at all (the unused top byte left out).
 int MaxChannelDiff(const std::vector<Uint32>& a, const std::vector<Uint32>& b, int& differ) {
   int maxDiff = 0;
   differ = 0;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i] == b[i]) continue;
+    if ((a[i] & 0xFFFFFF) == (b[i] & 0xFFFFFF)) continue;
     ++differ;
     for (int shift : {0, 8, 16})
       maxDiff = std::max(maxDiff, std::abs(static_cast<int>((a[i] >> shift) & 0xFF) -
@@ -443,6 +443,23 @@ TEST(SceneDraw, LeavesOutWhatOpaquePicturesAboveHide) {
     EXPECT_EQ(stage.At(100, 140), c.hides ? 'b' : '?') << c.cover;
     EXPECT_EQ(stage.drawer().hiddenPixels(), c.hides ? 100L * 50 : 0L) << c.cover;
   }
+}
+
+TEST(SceneDraw, CopiesTheOpaqueMiddleOfTranslucentRowsInPlace) {
+  // A blue square inside a half-transparent red frame, over black: every row has translucent
+  // pixels, the middle of the rows is copied without blending.
+  DrawStage stage;
+  stage.Add(SpriteObject("test_panel", R"("scale": [1.5, 1.5, 1])"));
+  stage.Draw(false);
+  std::vector<Uint32> px = stage.Pixels();
+  auto at = [&](int x, int y) { return px[static_cast<size_t>(y) * DrawStage::kSize + x]; };
+  for (int y : {41, 100, 158})
+    for (int x : {41, 100, 158}) EXPECT_EQ(at(x, y) & 0xFFFFFF, 0x0000FFu) << x << "," << y;
+  for (auto [x, y] : {std::pair{28, 100}, {172, 100}, {100, 28}, {100, 172}}) {
+    EXPECT_NEAR(static_cast<int>(at(x, y) >> 16 & 0xFF), 128, 3) << x << "," << y;
+    EXPECT_EQ(at(x, y) & 0xFFFF, 0u) << x << "," << y;
+  }
+  EXPECT_EQ(stage.At(20, 100), '.') << "nothing beside the frame";
 }
 
 TEST(SceneDraw, DrawsPicturesOfOneColourAndLargeFillsAsBlendedBefore) {

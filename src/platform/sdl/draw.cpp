@@ -338,6 +338,7 @@ void SceneDrawer::AddCover(const DrawCmd& c, const SDL_Rect& r) {
     for (int i = c.first + c.count - 1; i >= c.first; --i) {
       const RowBand& b = bands_[static_cast<size_t>(i)];
       if (b.opaque) cover(r.x, r.x + r.w, r.y + b.y0, r.y + b.y1);
+      if (b.x1 > b.x0) cover(r.x + b.x0, r.x + b.x1, r.y + b.y0, r.y + b.y1);
     }
   } else if (c.opaque) {
     cover(r.x, r.x + r.w, r.y, r.y + r.h);
@@ -425,10 +426,21 @@ void SceneDrawer::Execute(const SDL_Rect* clip) {
           const RowBand& b = bands_[static_cast<size_t>(i)];
           int rows = std::min(b.y1, cut - d.y) - b.y0;
           if (rows <= 0) break;  // this band and those below it are hidden
-          SDL_Rect bs{0, b.y0, d.w, rows}, bd{d.x, d.y + b.y0, d.w, rows};
-          SDL_SetTextureBlendMode(c.texture,
-                                  solid && b.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-          SDL_RenderCopy(renderer_, c.texture, &bs, &bd);
+          auto piece = [&](int x0, int x1, bool opaque) {
+            if (x1 <= x0) return;
+            SDL_Rect bs{x0, b.y0, x1 - x0, rows}, bd{d.x + x0, d.y + b.y0, x1 - x0, rows};
+            SDL_SetTextureBlendMode(c.texture,
+                                    solid && opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SDL_RenderCopy(renderer_, c.texture, &bs, &bd);
+          };
+          if (b.opaque || !solid || b.x1 <= b.x0) {
+            piece(0, d.w, b.opaque);
+            continue;
+          }
+          // Blended only at the band's edges; its opaque run is copied.
+          piece(0, b.x0, false);
+          piece(b.x0, b.x1, true);
+          piece(b.x1, d.w, false);
         }
         break;
       }
@@ -542,7 +554,8 @@ void SceneDrawer::Copy(const SpriteCache::Entry& tex, const SDL_Rect* src, SDL_F
   c.exact = std::fabs(dst.w - sw) < 1 && std::fabs(dst.h - sh) < 1;
   if (c.exact) {
     dst = {std::round(dst.x), std::round(dst.y), static_cast<float>(sw), static_cast<float>(sh)};
-    if (!src && tex.bands.size() > 1) {
+    bool run = tex.bands.size() == 1 && tex.bands[0].x1 > tex.bands[0].x0;
+    if (!src && (tex.bands.size() > 1 || run)) {
       c.first = static_cast<int>(bands_.size());
       c.count = static_cast<int>(tex.bands.size());
       bands_.insert(bands_.end(), tex.bands.begin(), tex.bands.end());

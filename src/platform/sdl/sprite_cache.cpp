@@ -151,8 +151,22 @@ void SpriteCache::PixelSize(const std::string& name, float scale, int& w, int& h
   h = std::clamp(static_cast<int>(std::ceil(size.y - 1e-3f)), 1, maxTexture_);
 }
 
+namespace {
+
+// The first run of opaque pixels in a row, when it is wide enough to copy on its own.
+std::pair<int, int> OpaqueRun(const Uint32* row, int w, int minRun) {
+  int l = 0;
+  while (l < w && (row[l] >> 24) != 0xFF) ++l;
+  int r = l;
+  while (r < w && (row[r] >> 24) == 0xFF) ++r;
+  return r - l >= minRun ? std::make_pair(l, r) : std::make_pair(0, 0);
+}
+
+}  // namespace
+
 std::vector<RowBand> FindRowBands(const SDL_Surface* argb) {
   std::vector<RowBand> bands;
+  const int minRun = std::max(32, argb->w / 2);
   for (int y = 0; y < argb->h; ++y) {
     auto* row =
         reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) + y * argb->pitch);
@@ -163,10 +177,24 @@ std::vector<RowBand> FindRowBands(const SDL_Surface* argb) {
     }
     if ((any >> 24) == 0) continue;  // nothing to draw in this row
     bool opaque = (all >> 24) == 0xFF;
-    if (!bands.empty() && bands.back().y1 == y && bands.back().opaque == opaque)
-      ++bands.back().y1;
-    else
-      bands.push_back({y, y + 1, opaque});
+    auto [l, r] = opaque ? std::make_pair(0, 0) : OpaqueRun(row, argb->w, minRun);
+    RowBand* last = bands.empty() ? nullptr : &bands.back();
+    if (last && last->y1 == y && last->opaque == opaque) {
+      // Rows join a band while the opaque run they share stays wide.
+      bool lastRun = last->x1 > last->x0, run = r > l;
+      int il = std::max(last->x0, l), ir = std::min(last->x1, r);
+      if (!lastRun && !run) {
+        ++last->y1;
+        continue;
+      }
+      if (lastRun && run && ir - il >= minRun) {
+        last->x0 = il;
+        last->x1 = ir;
+        ++last->y1;
+        continue;
+      }
+    }
+    bands.push_back({y, y + 1, opaque, l, r});
   }
   return bands;
 }

@@ -20,9 +20,11 @@ class Resources;
 struct RowBand {
   int y0 = 0, y1 = 0;  // rows [y0, y1)
   bool opaque = false;
+  int x0 = 0, x1 = 0;  // in a band that is not opaque: columns [x0, x1) are, in all its rows
 };
 // The bands of a 32-bit surface with alpha in the top byte (ARGB8888, ABGR8888), transparent
-// rows left out.
+// rows left out. A band that is not opaque may still be opaque over a wide run of columns
+// (a panel inside its soft edge).
 std::vector<RowBand> FindRowBands(const SDL_Surface* argb);
 // True when every pixel of the ARGB8888 surface is the same, given in `pixel`.
 bool IsPlain(const SDL_Surface* argb, uint32_t& pixel);

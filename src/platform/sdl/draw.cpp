@@ -118,7 +118,7 @@ SceneDrawer::~SceneDrawer() {
   for (auto& [key, p] : turned_)
     if (p.tex.texture) SDL_DestroyTexture(p.tex.texture);
   for (auto& [key, p] : plains_)
-    if (p.texture) SDL_DestroyTexture(p.texture);
+    if (p.tex.texture) SDL_DestroyTexture(p.tex.texture);
 }
 
 void SceneDrawer::SetView() {
@@ -477,7 +477,7 @@ bool SceneDrawer::FillFromPlain(SDL_FRect d, SDL_Color color) {
   if (static_cast<long>(x1 - x0) * (y1 - y0) < kPlainAbove) return false;
   uint32_t rgb =
       static_cast<uint32_t>(color.r) << 16 | static_cast<uint32_t>(color.g) << 8 | color.b;
-  PlainPicture& p = plains_[rgb];
+  SpriteCache::Entry& p = plains_[rgb].tex;
   if (!p.texture) {
     p.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC,
                                   kPlainTile, kPlainTile);
@@ -955,14 +955,7 @@ void SceneDrawer::SweepPictures() {
   sweep(tiled_, kKeepTiledFrames, 1, nullptr);
   sweep(tinted_, kKeepTintedFrames, 1, nullptr);
   sweep(turned_, kKeepTurnedFrames, kTurnSeenFrames, &turnedBytes_);
-  for (auto it = plains_.begin(); it != plains_.end();) {
-    if (frame_ - it->second.lastUsed > kKeepTintedFrames) {
-      SDL_DestroyTexture(it->second.texture);
-      it = plains_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  sweep(plains_, kKeepTintedFrames, 1, nullptr);
 }
 
 // ---- sprite masks --------------------------------------------------------------------------

@@ -196,11 +196,7 @@ class SceneDrawer {
   using TurnedKey = std::tuple<uint64_t, long, long, long, int, uint32_t>;
   std::map<TurnedKey, TiledPicture> turned_;
   long turnedBytes_ = 0;
-  struct PlainPicture {
-    SDL_Texture* texture = nullptr;
-    uint64_t lastUsed = 0;
-  };
-  std::map<uint32_t, PlainPicture> plains_;  // by colour (0xRRGGBB)
+  std::map<uint32_t, TiledPicture> plains_;  // 256 x 256 pictures of one colour (0xRRGGBB)
   int turnedMade_ = 0;
   uint64_t frame_ = 0;
   std::vector<std::pair<const GameObject*, SDL_Rect>> masks_;

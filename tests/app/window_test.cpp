@@ -286,25 +286,25 @@ TEST(SceneDraw, DrawsALargePictureAsTheStripsOnScreen) {
   stage.Draw();
   SpriteCache& cache = stage.drawer().sprites();
   EXPECT_EQ(cache.rasterisations(), 1) << "the strips on screen are made in one go";
-  EXPECT_EQ(cache.textureCount(), 2u) << "picture columns 1100..1300: strips 4 and 5 only";
+  EXPECT_EQ(cache.textureCount(), 3u) << "picture columns 1100..1300: strips 8 to 10 only";
   std::vector<const SpriteCache::Strip*> strips;
   int w = 0, h = 0;
   ASSERT_TRUE(cache.GetStrips("test_wide", 1, 1100.0f / 2400, 1300.0f / 2400, strips, w, h));
   EXPECT_EQ(w, 2400);
   EXPECT_EQ(h, 600);
-  ASSERT_EQ(strips.size(), 2u);
+  ASSERT_EQ(strips.size(), 3u);
   for (const SpriteCache::Strip* s : strips) {
     EXPECT_EQ(s->y, 300) << "the empty rows are not kept";
     EXPECT_EQ(s->tex.h, 300);
   }
-  // The picture's own edge between red and blue at x 100, the join of two strips at x 180.
+  // The picture's own edge between red and blue at x 100, joins of strips at x 52 and 180.
   for (int y : {100, 150, 199}) {
-    for (int x : {0, 50, 99}) EXPECT_EQ(stage.At(x, y), 'r') << x << "," << y;
+    for (int x : {0, 51, 52, 99}) EXPECT_EQ(stage.At(x, y), 'r') << x << "," << y;
     for (int x : {100, 179, 180, 199}) EXPECT_EQ(stage.At(x, y), 'b') << x << "," << y;
   }
   for (int x : {50, 150}) EXPECT_EQ(stage.At(x, 99), '.');
 
-  // Moved 3 units to the left: columns 1400..1600, one new strip.
+  // Moved 3 units to the left: columns 1400..1600, two new strips made in one go.
   o->transform.SetPosition({-3, 0, 0});
   stage.Draw();
   EXPECT_EQ(cache.rasterisations(), 2);

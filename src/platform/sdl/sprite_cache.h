@@ -78,7 +78,9 @@ class SpriteCache {
   static uint64_t NewTextureId();
   // Scale steps are a quarter octave wide.
   static int Step(float pixelScale);
-  static constexpr int kStripWidth = 256;        // texture pixels
+  // Texture pixels. Narrow strips keep their opaque and empty rows apart better (a hill's
+  // edge crosses fewer rows of each), so less of a backdrop layer is blended.
+  static constexpr int kStripWidth = 128;
   static constexpr long kStripAbove = 1L << 20;  // pictures of more pixels are kept as strips
   int rasterisations() const { return rasterisations_; }
   size_t textureCount() const;

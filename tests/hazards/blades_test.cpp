@@ -34,11 +34,7 @@ json Placed(const std::string& templ, const std::string& name, float x, float y,
 
 class Blades : public ::testing::Test {
  public:
-  void SetUp() override {
-    TurtleController::isTurtleDead = false;
-    LevelFinishHandler::levelFinished = false;
-    InitGamePlay::isPaused = false;
-  }
+  void SetUp() override { ResetLevelFlags(); }
 
   // A new engine for the next case of a table.
   void Fresh() {

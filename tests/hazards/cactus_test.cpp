@@ -52,11 +52,7 @@ json WrenchBall(const std::string& id, float x, float y) {
 
 class Cactus : public ::testing::Test {
  public:
-  void SetUp() override {
-    TurtleController::isTurtleDead = false;
-    LevelFinishHandler::levelFinished = false;
-    InitGamePlay::isPaused = false;
-  }
+  void SetUp() override { ResetLevelFlags(); }
 
   // The stage with the turtle held still at turtleX, unless walking.
   void Start(json objects, float turtleX, bool walking = false) {

@@ -52,9 +52,7 @@ json Tongue(float x, float y) {
 class Fire : public ::testing::Test {
  public:
   void SetUp() override {
-    TurtleController::isTurtleDead = false;
-    LevelFinishHandler::levelFinished = false;
-    InitGamePlay::isPaused = false;
+    ResetLevelFlags();
     ThunderMushroom::isLightning = false;
     FlipperCell::ifPlayingRequestFromOutside = false;
   }

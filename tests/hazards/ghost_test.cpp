@@ -26,11 +26,7 @@ constexpr float kTurtleY = 0.42f;
 
 class Ghosts : public ::testing::Test {
  public:
-  void SetUp() override {
-    TurtleController::isTurtleDead = false;
-    LevelFinishHandler::levelFinished = false;
-    InitGamePlay::isPaused = false;
-  }
+  void SetUp() override { ResetLevelFlags(); }
   // The ghost and the puffs are made from their templates at run time.
   void TearDown() override {
     for (auto& e : W().Errors()) ADD_FAILURE() << e;

@@ -6,6 +6,17 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "level/gameplay.h"
+#include "level/result_panel.h"
+#include "level/turtle.h"
+
+// The level's shared flags as a new level starts them: turtle alive, level going, not paused.
+inline void ResetLevelFlags() {
+  TurtleController::isTurtleDead = false;
+  LevelFinishHandler::levelFinished = false;
+  InitGamePlay::isPaused = false;
+}
+
 inline nlohmann::json ReadHazardStage(const std::string& fixture) {
   std::ifstream in(std::string(SHELLWALK_TEST_FIXTURES) + "/" + fixture + "/stage.json");
   return nlohmann::json::parse(in);

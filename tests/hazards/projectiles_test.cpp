@@ -72,11 +72,7 @@ struct Stage {
 
 class Projectiles : public ::testing::Test {
  public:
-  void SetUp() override {
-    TurtleController::isTurtleDead = false;
-    LevelFinishHandler::levelFinished = false;
-    InitGamePlay::isPaused = false;
-  }
+  void SetUp() override { ResetLevelFlags(); }
 
   void Fresh() {
     world.reset();
@@ -248,7 +244,9 @@ TEST_F(Projectiles, WhereAnArrowSticksAndHowItFades) {
       ++frames;
     }
     EXPECT_EQ(frames, 76);
-    if (turtle) EXPECT_TRUE(TurtleController::isTurtleDead);  // the arrow's tag did that
+    if (turtle) {
+      EXPECT_TRUE(TurtleController::isTurtleDead);  // the arrow's tag did that
+    }
   }
 }
 

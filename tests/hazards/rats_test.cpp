@@ -64,9 +64,7 @@ json CarriedStar(const std::string& name, const std::string& id) {
 class Rats : public ::testing::Test {
  public:
   void SetUp() override {
-    TurtleController::isTurtleDead = false;
-    LevelFinishHandler::levelFinished = false;
-    InitGamePlay::isPaused = false;
+    ResetLevelFlags();
     RatController::healthLevel = 100;
   }
 

@@ -39,9 +39,7 @@ json SnowManAt(float x, json set = json::object()) {
 class Snow : public ::testing::Test {
  public:
   void SetUp() override {
-    TurtleController::isTurtleDead = false;
-    LevelFinishHandler::levelFinished = false;
-    InitGamePlay::isPaused = false;
+    ResetLevelFlags();
     YetiSnowBall::tiredAnim = false;
   }
 

@@ -40,11 +40,7 @@ Color ColourOf(GameObject* o) {
 
 class ChaseBackdrop : public ::testing::Test {
  public:
-  void SetUp() override {
-    TurtleController::isTurtleDead = false;
-    LevelFinishHandler::levelFinished = false;
-    InitGamePlay::isPaused = false;
-  }
+  void SetUp() override { ResetLevelFlags(); }
   void TearDown() override {
     for (auto& e : world->Errors()) ADD_FAILURE() << e;
   }

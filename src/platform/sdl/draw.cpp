@@ -37,6 +37,11 @@ Uint8 U8(float v) {
 SDL_Color ToSdl(Color c) {
   return {U8(c.r), U8(c.g), U8(c.b), U8(c.a)};
 }
+// A colour as one key: 0xRRGGBBAA.
+uint32_t Packed(SDL_Color c) {
+  return static_cast<uint32_t>(c.r) << 24 | static_cast<uint32_t>(c.g) << 16 |
+         static_cast<uint32_t>(c.b) << 8 | c.a;
+}
 Color Mul(Color a, Color b) {
   return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
 }
@@ -111,14 +116,14 @@ SceneDrawer::SceneDrawer(SDL_Renderer* renderer, Resources& resources)
 
 SceneDrawer::~SceneDrawer() {
   if (dot_) SDL_DestroyTexture(dot_);
-  for (auto& [key, p] : tiled_)
-    if (p.tex.texture) SDL_DestroyTexture(p.tex.texture);
-  for (auto& [key, p] : tinted_)
-    if (p.tex.texture) SDL_DestroyTexture(p.tex.texture);
-  for (auto& [key, p] : turned_)
-    if (p.tex.texture) SDL_DestroyTexture(p.tex.texture);
-  for (auto& [key, p] : plains_)
-    if (p.tex.texture) SDL_DestroyTexture(p.tex.texture);
+  auto destroy = [](auto& pictures) {
+    for (auto& [key, p] : pictures)
+      if (p.tex.texture) SDL_DestroyTexture(p.tex.texture);
+  };
+  destroy(tiled_);
+  destroy(tinted_);
+  destroy(turned_);
+  destroy(plains_);
 }
 
 void SceneDrawer::SetView() {
@@ -809,9 +814,7 @@ const SpriteCache::Entry* SceneDrawer::Tinted(const SpriteCache::Entry& tex, SDL
   long area = static_cast<long>(w) * h;
   if ((white && ownSize) || !tex.texture || area < kTintAbove || area > kMaxTiledPicture)
     return nullptr;
-  uint32_t packed = static_cast<uint32_t>(color.r) << 24 | static_cast<uint32_t>(color.g) << 16 |
-                    static_cast<uint32_t>(color.b) << 8 | color.a;
-  auto [it, fresh] = tinted_.try_emplace(TintedKey{tex.id, packed, w, h});
+  auto [it, fresh] = tinted_.try_emplace(TintedKey{tex.id, Packed(color), w, h});
   TiledPicture& pic = it->second;
   if (fresh) pic.firstUsed = frame_;
   pic.tex.lastUsed = frame_;
@@ -847,8 +850,7 @@ bool SceneDrawer::CopyTurned(const SpriteCache::Entry& tex, SDL_FRect dst, float
   int h = static_cast<int>(std::ceil(dst.w * sn + dst.h * cs)) + 2;
   if (static_cast<long>(w) * h > kMaxTiledPicture) return false;
   SDL_Color col = ToSdl(color);
-  uint32_t packed = static_cast<uint32_t>(col.r) << 24 | static_cast<uint32_t>(col.g) << 16 |
-                    static_cast<uint32_t>(col.b) << 8 | col.a;
+  uint32_t packed = Packed(col);
   auto [it, fresh] = turned_.try_emplace(
       TurnedKey{tex.id, std::lround(dst.w * 64), std::lround(dst.h * 64), turn, flip, packed});
   TiledPicture& pic = it->second;
